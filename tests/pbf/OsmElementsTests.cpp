@@ -1,0 +1,196 @@
+// Dense nodes, ways and the tag classification.
+#include "pbf/OsmPbfParser.h"
+
+#include "support/OsmBlockWriter.h"
+#include "support/PbfWriter.h"
+#include "support/ProtoWriter.h"
+#include "support/ParserRecorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Kelvane::Testing;
+using Kelvane::Pbf::OsmPbfParser;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Events of one block, without the final progress.
+Lines Parse(const std::string& block, int events = ParserRecorder::All & ~ParserRecorder::Progress)
+{
+    OsmPbfParser parser;
+    ParserRecorder recorder(parser, events);
+    ParseBytes(parser, PbfWriter().Data(block).Bytes());
+    return recorder.Lines;
+}
+
+std::string DenseBlock(const ProtoWriter& dense, const std::vector<std::string>& strings = {""})
+{
+    ProtoWriter table;
+    for (const std::string& s : strings) table.Bytes(1, s);
+    return ProtoWriter().Message(1, table).Message(2, ProtoWriter().Message(2, dense)).Data();
+}
+
+// Only the lines of one kind; points of interest need a node subscriber too.
+Lines Only(const std::string& kind, const Lines& lines)
+{
+    Lines kept;
+    for (const std::string& line : lines)
+        if (line.starts_with(kind + " ")) kept.push_back(line);
+    return kept;
+}
+
+} // namespace
+
+TEST(OsmElementsTests, DenseNodesAreRunningSumsScaledByGranularity)
+{
+    ProtoWriter dense;
+    dense.PackedSInt64(1, {10, 1, 1}).PackedSInt64(8, {0, 100, -50}).PackedSInt64(9, {0, 0, 0});
+    EXPECT_THAT(Parse(DenseBlock(dense)), ElementsAre("node 10 0.0000000 0.0000000", "node 11 0.0000100 0.0000000",
+                                                      "node 12 0.0000050 0.0000000"));
+
+    // The shortest list decides the count; unknown fields (denseinfo) are skipped.
+    ProtoWriter shortLat;
+    shortLat.PackedSInt64(1, {1, 1, 1}).Bytes(5, "info").PackedSInt64(8, {5, 5}).PackedSInt64(9, {1, 1, 1});
+    EXPECT_EQ(Parse(DenseBlock(shortLat)).size(), 2u);
+
+    ProtoWriter noLon;
+    noLon.PackedSInt64(1, {1}).PackedSInt64(8, {1});
+    EXPECT_TRUE(Parse(DenseBlock(noLon)).empty());
+
+    // Ids above 2^32 and negative coordinates.
+    OsmBlockWriter writer;
+    writer.Node(8690980872, -33.8688, -151.2093).Node(8690980873, 89.9999999, 179.9999999);
+    EXPECT_THAT(Parse(writer.Build()), ElementsAre("node 8690980872 -33.8688000 -151.2093000",
+                                                   "node 8690980873 89.9999999 179.9999999"));
+}
+
+TEST(OsmElementsTests, NodeTagsMakePointsOfInterestAndPlaces)
+{
+    struct Case {
+        const char* name;
+        Tags tags;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"ignored value without a name", {{"amenity", "bench"}}, {}},
+        {"ignored value with a name", {{"amenity", "bench"}, {"name", "Rest"}}, {"poi 1 amenity=bench name='Rest'"}},
+        {"empty name counts as unnamed", {{"amenity", "bench"}, {"name", ""}}, {}},
+        {"empty name is passed on", {{"amenity", "cafe"}, {"name", ""}}, {"poi 1 amenity=cafe name=''"}},
+        {"later category wins", {{"amenity", "cafe"}, {"shop", "bakery"}}, {"poi 1 shop=bakery name=absent"}},
+        {"healthcare is a node category", {{"healthcare", "doctor"}}, {"poi 1 healthcare=doctor name=absent"}},
+        {"city with name and category",
+         {{"place", "city"}, {"name", "Vaduz"}, {"tourism", "museum"}},
+         {"place 1 city Vaduz", "poi 1 tourism=museum name='Vaduz'"}},
+        {"place without a name", {{"place", "town"}}, {}},
+        {"locality is no place", {{"place", "locality"}, {"name", "Ried"}}, {}},
+        {"untagged-looking tags", {{"highway", "crossing"}, {"name", "X"}}, {}},
+    };
+    for (const Case& c : cases) {
+        OsmBlockWriter writer;
+        writer.Node(1, 47, 9, c.tags);
+        EXPECT_THAT(Parse(writer.Build(), ParserRecorder::Nodes | ParserRecorder::Pois | ParserRecorder::Places),
+                    ElementsAreArray([&] {
+                        Lines expected{"node 1 47.0000000 9.0000000"};
+                        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+                        return expected;
+                    }()))
+            << c.name;
+    }
+}
+
+TEST(OsmElementsTests, NodeTagWalkRunsAcrossNodesAndToleratesBadIndexes)
+{
+    // strings: 0 "", 1 amenity, 2 cafe, 3 name, 4 A
+    const std::vector<std::string> strings{"", "amenity", "cafe", "name", "A"};
+    ProtoWriter dense;
+    dense.PackedSInt64(1, {1, 1, 1, 1}).PackedSInt64(8, {0, 0, 0, 0}).PackedSInt64(9, {0, 0, 0, 0});
+    // node 1: amenity=cafe; node 2: none; node 3: amenity=<index 99>, name=A; node 4: a dangling key.
+    dense.PackedVarints(10, {1, 2, 0, 0, 1, 99, 3, 4, 0, 1});
+    EXPECT_THAT(Only("poi", Parse(DenseBlock(dense, strings), ParserRecorder::Nodes | ParserRecorder::Pois)),
+                ElementsAre("poi 1 amenity=cafe name=absent", "poi 3 amenity= name='A'"));
+
+    // Without a point-of-interest or place subscriber the tags are not read at all.
+    ProtoWriter badTags;
+    badTags.PackedSInt64(1, {1}).PackedSInt64(8, {0}).PackedSInt64(9, {0}).Bytes(10, "\xFF");
+    EXPECT_THAT(Parse(DenseBlock(badTags), ParserRecorder::Nodes), ElementsAre("node 1 0.0000000 0.0000000"));
+}
+
+TEST(OsmElementsTests, WayClassification)
+{
+    struct Case {
+        const char* name;
+        Tags tags;
+        std::string expected; // "" when the way is dropped
+    };
+    const Case cases[] = {
+        {"road", {{"highway", "residential"}}, "0 residential"},
+        {"highway outside the set goes on", {{"highway", "bus_stop"}, {"waterway", "stream"}}, "1 stream"},
+        {"highway outside the set alone", {{"highway", "bus_stop"}}, ""},
+        {"waterway", {{"waterway", "canal"}}, "1 canal"},
+        {"natural water", {{"natural", "water"}}, "1 water"},
+        {"natural wood", {{"natural", "wood"}}, "2 wood"},
+        {"natural scrub", {{"natural", "scrub"}}, "2 scrub"},
+        {"natural other", {{"natural", "peak"}}, ""},
+        {"water", {{"water", "lake"}}, "1 lake"},
+        {"leisure park", {{"leisure", "nature_reserve"}}, "2 nature_reserve"},
+        {"leisure other", {{"leisure", "pitch"}}, ""},
+        {"landuse", {{"landuse", "vineyard"}}, "2 vineyard"},
+        {"landuse other", {{"landuse", "quarry"}}, ""},
+        {"first class in file order wins", {{"landuse", "grass"}, {"highway", "residential"}}, "2 grass"},
+        {"class beats building", {{"building", "yes"}, {"natural", "water"}}, "1 water"},
+        {"building with name only", {{"highway", "bus_stop"}, {"building", "yes"}, {"name", "Post"}}, "3 Post|"},
+        {"building subtype takes the first value",
+         {{"building", "yes"}, {"amenity", "school"}, {"amenity", "pub"}, {"name", "Gymnasium"}},
+         "3 Gymnasium|school"},
+        {"healthcare is no way category", {{"building", "yes"}, {"healthcare", "clinic"}}, "3 |"},
+        {"case matters", {{"Highway", "primary"}, {"highway", "Primary"}}, ""},
+        {"no tags", {}, ""},
+    };
+    for (const Case& c : cases) {
+        OsmBlockWriter writer;
+        writer.Way(42, c.tags, {1, 2});
+        const Lines lines = Parse(writer.Build(), ParserRecorder::Ways);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(lines.empty()) << c.name;
+        } else {
+            EXPECT_THAT(lines, ElementsAre("way 42 " + c.expected + " [1,2]")) << c.name;
+        }
+    }
+}
+
+TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
+{
+    const std::vector<std::string> strings{"", "highway", "primary"};
+    const auto wayBlock = [&](const ProtoWriter& way) {
+        ProtoWriter table;
+        for (const std::string& s : strings) table.Bytes(1, s);
+        return ProtoWriter().Message(1, table).Message(2, ProtoWriter().Message(3, way)).Data();
+    };
+    ProtoWriter refs;
+    refs.Varint(1, 3).PackedVarints(2, {1}).PackedVarints(3, {2}).Bytes(4, "info").PackedSInt64(8, {5, 2, -3});
+    EXPECT_THAT(Parse(wayBlock(refs), ParserRecorder::Ways), ElementsAre("way 3 0 primary [5,7,4]"));
+
+    ProtoWriter noRefs;
+    noRefs.Varint(1, 3).PackedVarints(2, {1}).PackedVarints(3, {2});
+    EXPECT_TRUE(Parse(wayBlock(noRefs), ParserRecorder::Ways).empty());
+
+    ProtoWriter emptyRefs;
+    emptyRefs.Varint(1, 3).PackedVarints(2, {1}).PackedVarints(3, {2}).Bytes(8, "");
+    EXPECT_THAT(Parse(wayBlock(emptyRefs), ParserRecorder::Ways), ElementsAre("way 3 0 primary []"));
+
+    // More keys than values: only complete pairs count; an index outside the table is "".
+    ProtoWriter unbalanced;
+    unbalanced.Varint(1, 4).PackedVarints(2, {7, 1}).PackedVarints(3, {2}).PackedSInt64(8, {1});
+    EXPECT_TRUE(Parse(wayBlock(unbalanced), ParserRecorder::Ways).empty());
+}
+
+TEST(OsmElementsTests, InvalidUtf8InStringsIsReplaced)
+{
+    OsmBlockWriter writer;
+    writer.Node(1, 0, 0, {{"amenity", "cafe"}, {"name", "Caf\xE9"}});
+    EXPECT_THAT(Only("poi", Parse(writer.Build(), ParserRecorder::Nodes | ParserRecorder::Pois)),
+                ElementsAre("poi 1 amenity=cafe name='Caf\xEF\xBF\xBD'"));
+}
