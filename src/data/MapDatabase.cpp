@@ -1,0 +1,309 @@
+#include "data/MapDatabase.h"
+
+#include "data/GeometryBlob.h"
+#include "data/MapQuerySql.h"
+#include "data/MapSchema.h"
+#include "data/UtcTimestamp.h"
+#include "data/sqlite/SqliteException.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace Kelvane::Data {
+
+using Pbf::OsmElementType;
+
+namespace {
+
+constexpr std::array<std::string_view, 6> ConnectionPragmas{{
+    "PRAGMA journal_mode=WAL",
+    "PRAGMA synchronous=NORMAL",
+    "PRAGMA cache_size=-32000",
+    "PRAGMA temp_store=MEMORY",
+    "PRAGMA page_size=4096",
+    "PRAGMA mmap_size=67108864",
+}};
+
+constexpr std::string_view InsertWaySql =
+    "INSERT OR IGNORE INTO ways(id, type, subtype, geometry, geometry_simple, min_lat, max_lat, min_lon, max_lon)\n"
+    "VALUES(@id, @type, @sub, @geo, @geoSimple, @minLat, @maxLat, @minLon, @maxLon)";
+constexpr std::string_view InsertPoiSql = "INSERT OR IGNORE INTO pois(id, type, subtype, name, lat, lon)\n"
+                                          "VALUES(@id, @type, @sub, @name, @lat, @lon)";
+constexpr std::string_view InsertPlaceSql = "INSERT OR IGNORE INTO places(id, place_type, name, lat, lon)\n"
+                                            "VALUES(@id, @pt, @name, @lat, @lon)";
+
+void BindBox(SqliteStatement& statement, double minLat, double maxLat, double minLon, double maxLon)
+{
+    statement.BindDouble("@minLat", minLat);
+    statement.BindDouble("@maxLat", maxLat);
+    statement.BindDouble("@minLon", minLon);
+    statement.BindDouble("@maxLon", maxLon);
+}
+
+// Runs an insert and readies it for the next row; its views of the caller's values end here.
+void RunInsert(SqliteStatement& statement)
+{
+    try {
+        statement.ExecuteNonQuery();
+    } catch (...) {
+        statement.Reset();
+        throw;
+    }
+    statement.Reset();
+}
+
+} // namespace
+
+MapDatabase::MapDatabase(std::filesystem::path path) : _path(std::move(path)) {}
+
+MapDatabase::~MapDatabase()
+{
+    Dispose();
+}
+
+void MapDatabase::Open()
+{
+    if (_connection) throw std::logic_error("The map database is already open.");
+    auto connection = std::make_unique<SqliteConnection>(_path);
+    for (const std::string_view pragma : ConnectionPragmas) connection->Execute(pragma);
+    _connection = std::move(connection);
+}
+
+void MapDatabase::Dispose() noexcept
+{
+    DisposeInsertCommands();
+    _connection.reset();
+}
+
+SqliteConnection& MapDatabase::Connection()
+{
+    if (!_connection) throw std::logic_error("The map database is not open.");
+    return *_connection;
+}
+
+void MapDatabase::Execute(std::string_view sql)
+{
+    Connection().Execute(sql);
+}
+
+std::optional<std::string> MapDatabase::GetMetadata(std::string_view key)
+{
+    SqliteStatement statement(Connection(), "SELECT value FROM metadata WHERE key=@k");
+    statement.BindText("@k", key);
+    if (!statement.Step() || statement.IsNull(0)) return std::nullopt;
+    return std::string(statement.GetText(0));
+}
+
+void MapDatabase::SetMetadata(std::string_view key, std::string_view value)
+{
+    SqliteStatement statement(Connection(), "INSERT OR REPLACE INTO metadata(key, value) VALUES(@k, @v)");
+    statement.BindText("@k", key);
+    statement.BindText("@v", value);
+    statement.ExecuteNonQuery();
+}
+
+void MapDatabase::InsertRegion(std::string_view regionId, std::string_view name)
+{
+    SqliteStatement statement(Connection(),
+                              "INSERT OR REPLACE INTO regions(id, name, import_date) VALUES(@id, @name, @date)");
+    const std::string date = UtcTimestamp::Now();
+    statement.BindText("@id", regionId);
+    statement.BindText("@name", name);
+    statement.BindText("@date", date);
+    statement.ExecuteNonQuery();
+}
+
+std::vector<std::pair<std::string, std::string>> MapDatabase::GetRegions() noexcept
+{
+    std::vector<std::pair<std::string, std::string>> regions;
+    try {
+        SqliteStatement statement(Connection(), "SELECT id, name FROM regions ORDER BY name");
+        while (statement.Step()) regions.emplace_back(statement.GetText(0), statement.GetText(1));
+    } catch (...) {
+        // Callers list what could be read; a damaged file shows up elsewhere.
+    }
+    return regions;
+}
+
+void MapDatabase::PrepareInsertCommands()
+{
+    SqliteConnection& connection = Connection();
+    DisposeInsertCommands();
+    _insertWayCommand.emplace(connection, InsertWaySql, true);
+    _insertPoiCommand.emplace(connection, InsertPoiSql, true);
+    _insertPlaceCommand.emplace(connection, InsertPlaceSql, true);
+}
+
+SqliteStatement& MapDatabase::InsertCommand(std::optional<SqliteStatement>& command, SqliteTransaction& transaction)
+{
+    SqliteConnection& connection = Connection();
+    if (!command) throw std::logic_error("The insert commands are not prepared.");
+    // SQLite joins every statement to the connection's open transaction; the one given must be it.
+    if (!transaction.IsActive() || &transaction.Connection() != &connection ||
+        connection.CurrentTransaction() != &transaction) {
+        throw std::logic_error("The transaction is not the current transaction of the map database's connection.");
+    }
+    return *command;
+}
+
+void MapDatabase::InsertWay(SqliteTransaction& transaction, std::int64_t id, OsmElementType type,
+                            std::optional<std::string_view> subtype, std::span<const std::uint8_t> geometry,
+                            std::optional<std::span<const std::uint8_t>> geometrySimple, double minLat,
+                            double maxLat, double minLon, double maxLon)
+{
+    SqliteStatement& statement = InsertCommand(_insertWayCommand, transaction);
+    statement.BindInt64("@id", id);
+    statement.BindInt64("@type", static_cast<std::int64_t>(type));
+    statement.BindOptionalText("@sub", subtype);
+    statement.BindBlob("@geo", geometry);
+    statement.BindOptionalBlob("@geoSimple", geometrySimple);
+    statement.BindDouble("@minLat", minLat);
+    statement.BindDouble("@maxLat", maxLat);
+    statement.BindDouble("@minLon", minLon);
+    statement.BindDouble("@maxLon", maxLon);
+    RunInsert(statement);
+}
+
+void MapDatabase::InsertPoi(SqliteTransaction& transaction, std::int64_t id, std::string_view key,
+                            std::optional<std::string_view> value, std::optional<std::string_view> name, double lat,
+                            double lon)
+{
+    SqliteStatement& statement = InsertCommand(_insertPoiCommand, transaction);
+    statement.BindInt64("@id", id);
+    statement.BindText("@type", key);
+    statement.BindOptionalText("@sub", value);
+    statement.BindOptionalText("@name", name);
+    statement.BindDouble("@lat", lat);
+    statement.BindDouble("@lon", lon);
+    RunInsert(statement);
+}
+
+void MapDatabase::InsertPlace(SqliteTransaction& transaction, std::int64_t id, std::string_view placeType,
+                              std::string_view name, double lat, double lon)
+{
+    SqliteStatement& statement = InsertCommand(_insertPlaceCommand, transaction);
+    statement.BindInt64("@id", id);
+    statement.BindText("@pt", placeType);
+    statement.BindText("@name", name);
+    statement.BindDouble("@lat", lat);
+    statement.BindDouble("@lon", lon);
+    RunInsert(statement);
+}
+
+void MapDatabase::DisposeInsertCommands() noexcept
+{
+    _insertWayCommand.reset();
+    _insertPoiCommand.reset();
+    _insertPlaceCommand.reset();
+}
+
+void MapDatabase::CreateIndexes()
+{
+    SqliteConnection& connection = Connection();
+    for (const std::string_view sql : MapSchema::CreateIndexStatements) connection.Execute(sql);
+}
+
+void MapDatabase::Checkpoint() noexcept
+{
+    try {
+        if (_connection) _connection->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (...) {
+        // Only a log size is at stake; the next checkpoint tries again.
+    }
+}
+
+std::optional<MapBounds> MapDatabase::GetBounds()
+{
+    SqliteStatement statement(Connection(), "SELECT MIN(min_lat), MAX(max_lat), MIN(min_lon), MAX(max_lon)\n"
+                                            "    FROM ways");
+    if (!statement.Step() || statement.IsNull(0)) return std::nullopt;
+    return MapBounds{statement.GetDouble(0), statement.GetDouble(1), statement.GetDouble(2), statement.GetDouble(3)};
+}
+
+bool MapDatabase::HasWays() noexcept
+{
+    try {
+        SqliteStatement statement(Connection(), "SELECT COUNT(*) FROM ways");
+        return statement.Step() && statement.GetInt64(0) > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool MapDatabase::CheckIntegrity() noexcept
+{
+    try {
+        SqliteStatement statement(Connection(), "PRAGMA quick_check");
+        return statement.Step() && !statement.IsNull(0) && statement.GetText(0) == "ok";
+    } catch (...) {
+        return false;
+    }
+}
+
+void MapDatabase::ReadWays(std::string_view sql, double minLat, double maxLat, double minLon, double maxLon,
+                           std::vector<WayRow>& ways)
+{
+    SqliteStatement statement(Connection(), sql);
+    BindBox(statement, minLat, maxLat, minLon, maxLon);
+    while (statement.Step()) {
+        const std::span<const std::uint8_t> blob = statement.GetBlob(2);
+        if (GeometryBlob::PointCount(blob) < 2) continue;
+        WayRow& way = ways.emplace_back();
+        way.Type = static_cast<OsmElementType>(statement.GetInt64(0));
+        if (const auto subtype = statement.GetOptionalText(1)) way.Subtype.emplace(*subtype);
+        GeometryBlob::Decode(blob, way.Points);
+    }
+}
+
+std::vector<WayRow> MapDatabase::QueryWays(double minLat, double maxLat, double minLon, double maxLon, double zoom)
+{
+    std::vector<WayRow> ways;
+    for (const OsmElementType type :
+         {OsmElementType::Road, OsmElementType::Water, OsmElementType::Park, OsmElementType::Building}) {
+        if (const auto sql = MapQuerySql::Ways(type, zoom)) ReadWays(*sql, minLat, maxLat, minLon, maxLon, ways);
+    }
+    return ways;
+}
+
+std::vector<PoiRow> MapDatabase::QueryPois(double minLat, double maxLat, double minLon, double maxLon)
+{
+    std::vector<PoiRow> pois;
+    SqliteStatement statement(Connection(), MapQuerySql::Pois);
+    BindBox(statement, minLat, maxLat, minLon, maxLon);
+    while (statement.Step()) {
+        PoiRow& poi = pois.emplace_back();
+        poi.Type = statement.GetText(0);
+        if (const auto subtype = statement.GetOptionalText(1)) poi.Subtype.emplace(*subtype);
+        if (const auto name = statement.GetOptionalText(2)) poi.Name.emplace(*name);
+        poi.Lat = statement.GetDouble(3);
+        poi.Lon = statement.GetDouble(4);
+    }
+    return pois;
+}
+
+std::vector<PlaceRow> MapDatabase::QueryPlaces(double minLat, double maxLat, double minLon, double maxLon,
+                                               double zoom)
+{
+    std::vector<PlaceRow> places;
+    const std::string sql = MapQuerySql::Places(zoom);
+    SqliteConnection& connection = Connection();
+    std::optional<SqliteStatement> statement;
+    try {
+        // Preparing is where a missing table shows: it belongs to running the query.
+        statement.emplace(connection, sql);
+    } catch (const SqliteException&) {
+        return places;
+    }
+    BindBox(*statement, minLat, maxLat, minLon, maxLon);
+    try {
+        while (statement->Step()) {
+            places.push_back({std::string(statement->GetText(0)), std::string(statement->GetText(1)),
+                              statement->GetDouble(2), statement->GetDouble(3)});
+        }
+    } catch (const std::exception&) {
+        // The places read so far are still worth drawing.
+    }
+    return places;
+}
+
+} // namespace Kelvane::Data

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "data/MapBounds.h"
+#include "data/PlaceRow.h"
+#include "data/PoiRow.h"
+#include "data/WayRow.h"
+#include "data/sqlite/SqliteConnection.h"
+#include "data/sqlite/SqliteStatement.h"
+#include "data/sqlite/SqliteTransaction.h"
+#include "pbf/OsmElementType.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Kelvane::Data {
+
+// One map database file: its connection, the prepared inserts of an import,
+// metadata, regions and the map view's queries. Not safe for concurrent use;
+// callers make sure uses on different threads never overlap.
+//
+// Operations other than the constructor, Open, Dispose, Checkpoint, HasWays,
+// CheckIntegrity and GetRegions throw std::logic_error when it is not open.
+class MapDatabase {
+public:
+    explicit MapDatabase(std::filesystem::path path);
+    ~MapDatabase();
+
+    MapDatabase(const MapDatabase&) = delete;
+    MapDatabase& operator=(const MapDatabase&) = delete;
+
+    // Opens the file (created when missing) and applies the connection
+    // pragmas. Throws SqliteException; a file that is not a database fails at
+    // the first pragma.
+    void Open();
+
+    // Releases the insert statements, then closes the connection.
+    void Dispose() noexcept;
+
+    const std::filesystem::path& Path() const noexcept { return _path; }
+    bool IsOpen() const noexcept { return _connection != nullptr; }
+
+    // The open connection, for the importer's transactions.
+    SqliteConnection& Connection();
+
+    // Runs one statement that returns no rows.
+    void Execute(std::string_view sql);
+
+    // Absent when the key was never written or its value is NULL.
+    std::optional<std::string> GetMetadata(std::string_view key);
+    void SetMetadata(std::string_view key, std::string_view value);
+
+    // Records (or replaces) a region with the current UTC time.
+    void InsertRegion(std::string_view regionId, std::string_view name);
+
+    // (id, name) pairs by name. An error ends the list: the rows read before
+    // it are returned.
+    std::vector<std::pair<std::string, std::string>> GetRegions() noexcept;
+
+    // The import's three insert statements, prepared once and rebound per row.
+    void PrepareInsertCommands();
+    void InsertWay(SqliteTransaction& transaction, std::int64_t id, Pbf::OsmElementType type,
+                   std::optional<std::string_view> subtype, std::span<const std::uint8_t> geometry,
+                   std::optional<std::span<const std::uint8_t>> geometrySimple, double minLat, double maxLat,
+                   double minLon, double maxLon);
+    void InsertPoi(SqliteTransaction& transaction, std::int64_t id, std::string_view key,
+                   std::optional<std::string_view> value, std::optional<std::string_view> name, double lat,
+                   double lon);
+    void InsertPlace(SqliteTransaction& transaction, std::int64_t id, std::string_view placeType,
+                     std::string_view name, double lat, double lon);
+    void DisposeInsertCommands() noexcept;
+
+    void CreateIndexes();
+
+    // Truncates the write-ahead log. Never fails: a failed checkpoint is not
+    // reported.
+    void Checkpoint() noexcept;
+
+    // Absent when there are no ways.
+    std::optional<MapBounds> GetBounds();
+
+    // False on any error, a missing table included.
+    bool HasWays() noexcept;
+
+    // SQLite's quick check; false on any error.
+    bool CheckIntegrity() noexcept;
+
+    // What the map view draws of a box at a zoom: roads, then water, then
+    // parks and land use, then buildings. Passes every error on.
+    std::vector<WayRow> QueryWays(double minLat, double maxLat, double minLon, double maxLon, double zoom);
+
+    // Passes every error on.
+    std::vector<PoiRow> QueryPois(double minLat, double maxLat, double minLon, double maxLon);
+
+    // The place types shown at the zoom. An error while running the query or
+    // reading its rows ends the list quietly: the rows read before it are
+    // returned.
+    std::vector<PlaceRow> QueryPlaces(double minLat, double maxLat, double minLon, double maxLon, double zoom);
+
+private:
+    SqliteStatement& InsertCommand(std::optional<SqliteStatement>& command, SqliteTransaction& transaction);
+    void ReadWays(std::string_view sql, double minLat, double maxLat, double minLon, double maxLon,
+                  std::vector<WayRow>& ways);
+
+    std::unique_ptr<SqliteConnection> _connection;
+    std::filesystem::path _path;
+    std::optional<SqliteStatement> _insertWayCommand;
+    std::optional<SqliteStatement> _insertPoiCommand;
+    std::optional<SqliteStatement> _insertPlaceCommand;
+};
+
+} // namespace Kelvane::Data

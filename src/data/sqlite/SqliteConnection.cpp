@@ -1,0 +1,38 @@
+#include "data/sqlite/SqliteConnection.h"
+
+#include "data/sqlite/SqliteException.h"
+#include "data/sqlite/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace Kelvane::Data {
+
+void SqliteConnection::Closer::operator()(sqlite3* handle) const noexcept
+{
+    // close_v2 defers the close until every statement is finalized, so a late statement never dangles.
+    sqlite3_close_v2(handle);
+}
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& path)
+{
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    _handle.reset(handle);
+    if (rc != SQLITE_OK) throw SqliteException::FromConnection(handle, rc);
+    sqlite3_extended_result_codes(handle, 1);
+}
+
+SqliteConnection::~SqliteConnection() = default;
+
+void SqliteConnection::Execute(std::string_view sql)
+{
+    SqliteStatement statement(*this, sql);
+    statement.ExecuteNonQuery();
+}
+
+bool SqliteConnection::IsInTransaction() const noexcept
+{
+    return sqlite3_get_autocommit(_handle.get()) == 0;
+}
+
+} // namespace Kelvane::Data

@@ -1,0 +1,36 @@
+#pragma once
+
+namespace Kelvane::Data {
+
+class SqliteConnection;
+
+// A transaction on one connection, begun at construction. It rolls back when
+// destroyed without a commit; the destructor never throws. One at a time per
+// connection; it does not move, so keep it in a std::optional to renew it.
+class SqliteTransaction {
+public:
+    // Runs "BEGIN". Throws SqliteException, also when a transaction is already open.
+    explicit SqliteTransaction(SqliteConnection& connection);
+    ~SqliteTransaction();
+
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // Throws SqliteException, and std::logic_error once finished; the
+    // transaction stays open when COMMIT fails.
+    void Commit();
+    // Does nothing once finished.
+    void Rollback();
+
+    // False once committed or rolled back.
+    bool IsActive() const noexcept { return _active; }
+    SqliteConnection& Connection() const noexcept { return _connection; }
+
+private:
+    void Finish() noexcept;
+
+    SqliteConnection& _connection;
+    bool _active = false;
+};
+
+} // namespace Kelvane::Data
