@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string_view>
+#include <type_traits>
 #include <sys/resource.h>
 
 namespace Kelvane::Bench {
@@ -19,9 +20,11 @@ inline void Print(std::string_view key, double value, int decimals = 3)
     std::printf("%.*s: %.*f\n", static_cast<int>(key.size()), key.data(), decimals, value);
 }
 
-inline void Print(std::string_view key, long long value)
+template <class Integer>
+    requires std::is_integral_v<Integer>
+void Print(std::string_view key, Integer value)
 {
-    std::printf("%.*s: %lld\n", static_cast<int>(key.size()), key.data(), value);
+    std::printf("%.*s: %lld\n", static_cast<int>(key.size()), key.data(), static_cast<long long>(value));
 }
 
 class Stopwatch {

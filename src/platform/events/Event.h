@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -8,23 +10,39 @@ namespace Kelvane::Platform {
 
 // A multicast event: any number of handlers, raised synchronously in the
 // order they were added. Publishers may ask whether anyone listens, to skip
-// work nobody would see.
+// work nobody would see. Handlers are not added or removed during a raise.
 template <class... Args>
 class Event {
 public:
     using Handler = std::function<void(Args...)>;
+    using Subscription = std::uint64_t;
 
-    void operator+=(Handler handler) { _handlers.push_back(std::move(handler)); }
+    // Returns what removes the handler again.
+    Subscription operator+=(Handler handler)
+    {
+        _handlers.push_back({++_lastSubscription, std::move(handler)});
+        return _lastSubscription;
+    }
+
+    void operator-=(Subscription subscription)
+    {
+        std::erase_if(_handlers, [&](const Entry& entry) { return entry.Id == subscription; });
+    }
 
     bool HasSubscribers() const noexcept { return !_handlers.empty(); }
 
     void Raise(Args... args) const
     {
-        for (const Handler& handler : _handlers) handler(args...);
+        for (const Entry& entry : _handlers) entry.Callback(args...);
     }
 
 private:
-    std::vector<Handler> _handlers;
+    struct Entry {
+        Subscription Id;
+        Handler Callback;
+    };
+    std::vector<Entry> _handlers;
+    Subscription _lastSubscription = 0;
 };
 
 } // namespace Kelvane::Platform

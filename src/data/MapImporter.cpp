@@ -1,0 +1,244 @@
+#include "data/MapImporter.h"
+
+#include "data/MapDatabase.h"
+#include "data/MapSchema.h"
+#include "data/UtcTimestamp.h"
+#include "pbf/OsmPbfParser.h"
+#include "platform/async/ThreadPool.h"
+#include "platform/io/FileStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <malloc.h>
+
+namespace Kelvane::Data {
+
+using Pbf::OsmElementType;
+using Pbf::OsmPbfParser;
+
+namespace {
+
+constexpr std::size_t ReadBufferSize = 4096;
+
+// Hands freed memory back to the system between the passes.
+void ReleaseFreeMemory() noexcept
+{
+    ::malloc_trim(0);
+}
+
+template <class T>
+void Release(std::vector<T>& values) noexcept
+{
+    std::vector<T>().swap(values);
+}
+
+} // namespace
+
+struct MapImporter::ImportState {
+    explicit ImportState(MapDatabase& database) : Database(database) {}
+
+    MapDatabase& Database;
+    std::vector<std::int64_t> NeededIds;
+    std::int32_t SinceCompaction = 0;
+    std::vector<std::int64_t> NodeIds;
+    // Coordinates of the needed nodes; NaN until the node arrives, so a way
+    // node missing from the extract never becomes a point at (0, 0).
+    std::vector<float> Lats;
+    std::vector<float> Lons;
+    std::int64_t NodeCount = 0;
+    std::int64_t WayCount = 0;
+    std::int32_t BatchRows = 0;
+    std::optional<SqliteTransaction> Transaction;
+    std::vector<GeoPoint> Points;
+
+    // Index of id in NodeIds, or -1.
+    std::ptrdiff_t Find(std::int64_t id) const noexcept
+    {
+        const auto found = std::lower_bound(NodeIds.begin(), NodeIds.end(), id);
+        return found != NodeIds.end() && *found == id ? found - NodeIds.begin() : -1;
+    }
+};
+
+Platform::Task<void> MapImporter::ImportAsync(std::filesystem::path extractPath, MapDatabase& database,
+                                              Platform::CancellationToken token, std::string regionId,
+                                              std::string regionName)
+{
+    co_await Platform::RunOnThreadPool(
+        [this, &database, extractPath = std::move(extractPath), token, regionId = std::move(regionId),
+         regionName = std::move(regionName)] { Import(extractPath, database, token, regionId, regionName); },
+        token);
+}
+
+void MapImporter::ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount,
+                                 std::int64_t wayCount) const
+{
+    if (!Progress.HasSubscribers()) return;
+    Progress.Raise(ImportProgress{phase, percent, nodeCount, wayCount});
+}
+
+void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& database,
+                         const Platform::CancellationToken& token, const std::string& regionId,
+                         const std::string& regionName)
+{
+    for (std::string_view sql : MapSchema::CreateTableStatements) database.Execute(sql);
+    for (std::string_view sql : MapSchema::DropIndexStatements) database.Execute(sql);
+
+    ImportState state(database);
+    ReportProgress(ImportPhase::Nodes, 0, 0, 0);
+
+    // First pass: the node ids of the kept ways; no dense node is decoded.
+    {
+        Platform::FileStream stream(extractPath, ReadBufferSize);
+        const std::int64_t total = stream.Length();
+        OsmPbfParser parser;
+        parser.WayParsed += [&](std::int64_t, OsmElementType type, std::string_view subtype,
+                                std::span<const std::int64_t> nodeIds) {
+            CollectWayNodeIds(state, type, subtype, nodeIds);
+        };
+        parser.Progress += [&](std::int64_t position, std::int64_t length) {
+            ReportProgress(ImportPhase::Nodes,
+                           length > 0 ? static_cast<double>(position) / static_cast<double>(length) * 50 : 0, 0, 0);
+        };
+        parser.Parse(stream, total, token);
+    }
+
+    std::sort(state.NeededIds.begin(), state.NeededIds.end());
+    state.NodeIds = ToSortedUniqueArray(state.NeededIds);
+    Release(state.NeededIds);
+    ReleaseFreeMemory();
+    state.Lats.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
+    state.Lons.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
+
+    std::exception_ptr failure;
+    try {
+        database.PrepareInsertCommands();
+        state.Transaction.emplace(database.Connection());
+
+        Platform::FileStream stream(extractPath, ReadBufferSize);
+        const std::int64_t total = stream.Length();
+        OsmPbfParser parser;
+        parser.NodeParsed += [&](std::int64_t id, double lat, double lon) {
+            ++state.NodeCount;
+            const std::ptrdiff_t index = state.Find(id);
+            if (index < 0) return;
+            state.Lats[static_cast<std::size_t>(index)] = static_cast<float>(lat);
+            state.Lons[static_cast<std::size_t>(index)] = static_cast<float>(lon);
+        };
+        parser.WayParsed += [&](std::int64_t id, OsmElementType type, std::string_view subtype,
+                                std::span<const std::int64_t> nodeIds) { ImportWay(state, id, type, subtype, nodeIds); };
+        parser.PoiParsed += [&](std::int64_t id, std::string_view key, std::string_view value,
+                                std::optional<std::string_view> name, double lat, double lon) {
+            database.InsertPoi(*state.Transaction, id, key, value, name, lat, lon);
+            CountBatchRow(state);
+        };
+        parser.PlaceParsed += [&](std::int64_t id, std::string_view placeType, std::string_view name, double lat,
+                                  double lon) {
+            database.InsertPlace(*state.Transaction, id, placeType, name, lat, lon);
+            CountBatchRow(state);
+        };
+        parser.Progress += [&](std::int64_t position, std::int64_t length) {
+            const double percent =
+                length > 0 ? 50 + static_cast<double>(position) / static_cast<double>(length) * 50 : 50;
+            ReportProgress(state.WayCount > 0 ? ImportPhase::Ways : ImportPhase::Nodes, percent, state.NodeCount,
+                           state.WayCount);
+        };
+        parser.Parse(stream, total, token);
+
+        state.Transaction->Commit();
+        state.Transaction.reset();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // However the pass ended: roll back the batch in progress, release the
+    // statements, and leave a file with its indexes and a clean log.
+    state.Transaction.reset();
+    database.DisposeInsertCommands();
+    Release(state.NodeIds);
+    Release(state.Lats);
+    Release(state.Lons);
+    ReleaseFreeMemory();
+    ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
+    database.CreateIndexes();
+    database.Checkpoint();
+    if (failure) std::rethrow_exception(failure);
+
+    database.SetMetadata("import_date", UtcTimestamp::Now());
+    database.SetMetadata("node_count", std::to_string(state.NodeCount));
+    database.SetMetadata("way_count", std::to_string(state.WayCount));
+    database.SetMetadata("source", extractPath.string());
+    database.SetMetadata("quality", MapQualityName(Quality));
+    database.InsertRegion(regionId, regionName);
+    ReportProgress(ImportPhase::Done, 100, state.NodeCount, state.WayCount);
+}
+
+void MapImporter::CollectWayNodeIds(ImportState& state, OsmElementType type, std::string_view subtype,
+                                    std::span<const std::int64_t> nodeIds) const
+{
+    if (ShouldSkip(type, subtype, 0, 0, 0, 0)) return;
+    state.NeededIds.insert(state.NeededIds.end(), nodeIds.begin(), nodeIds.end());
+    state.SinceCompaction += static_cast<std::int32_t>(nodeIds.size());
+    if (state.SinceCompaction < CompactionThreshold) return;
+    std::sort(state.NeededIds.begin(), state.NeededIds.end());
+    state.NeededIds.erase(std::unique(state.NeededIds.begin(), state.NeededIds.end()), state.NeededIds.end());
+    state.SinceCompaction = 0;
+}
+
+std::vector<std::int64_t> MapImporter::ToSortedUniqueArray(std::vector<std::int64_t>& ids)
+{
+    std::vector<std::int64_t> unique;
+    if (ids.empty()) return unique;
+    std::size_t count = 1;
+    for (std::size_t i = 1; i < ids.size(); ++i) count += ids[i] != ids[i - 1];
+    unique.reserve(count);
+    unique.push_back(ids.front());
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (ids[i] != ids[i - 1]) unique.push_back(ids[i]);
+    return unique;
+}
+
+void MapImporter::ImportWay(ImportState& state, std::int64_t wayId, OsmElementType type, std::string_view subtype,
+                            std::span<const std::int64_t> nodeIds) const
+{
+    std::vector<GeoPoint>& points = state.Points;
+    points.clear();
+    double minLat = std::numeric_limits<double>::max(), maxLat = std::numeric_limits<double>::lowest();
+    double minLon = std::numeric_limits<double>::max(), maxLon = std::numeric_limits<double>::lowest();
+    for (std::int64_t id : nodeIds) {
+        const std::ptrdiff_t index = state.Find(id);
+        if (index < 0) continue;
+        const float lat = state.Lats[static_cast<std::size_t>(index)];
+        const float lon = state.Lons[static_cast<std::size_t>(index)];
+        if (std::isnan(lat) || std::isnan(lon)) continue; // the node never arrived
+        const GeoPoint point{lat, lon};
+        points.push_back(point);
+        if (point.Lat < minLat) minLat = point.Lat;
+        if (point.Lat > maxLat) maxLat = point.Lat;
+        if (point.Lon < minLon) minLon = point.Lon;
+        if (point.Lon > maxLon) maxLon = point.Lon;
+    }
+    if (points.size() < 2) return;
+    if (ShouldSkip(type, subtype, minLat, maxLat, minLon, maxLon)) return;
+
+    const std::vector<std::uint8_t> geometry = EncodeGeometry(points);
+    const std::optional<std::vector<std::uint8_t>> simplified = SimplifyGeometry(points, SimplifyTolerance(Quality));
+    std::optional<std::span<const std::uint8_t>> simplifiedView;
+    if (simplified) simplifiedView = *simplified;
+    state.Database.InsertWay(*state.Transaction, wayId, type, subtype, geometry, simplifiedView, minLat, maxLat, minLon,
+                             maxLon);
+    ++state.WayCount;
+    CountBatchRow(state);
+}
+
+void MapImporter::CountBatchRow(ImportState& state) const
+{
+    if (++state.BatchRows < BatchRows) return;
+    state.Transaction->Commit();
+    state.Transaction.reset();
+    state.Transaction.emplace(state.Database.Connection());
+    state.BatchRows = 0;
+}
+
+} // namespace Kelvane::Data

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "data/GeoPoint.h"
+#include "data/ImportProgress.h"
+#include "data/MapQuality.h"
+#include "pbf/OsmElementType.h"
+#include "pbf/TagSet.h"
+#include "platform/async/CancellationToken.h"
+#include "platform/async/Task.h"
+#include "platform/events/Event.h"
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelvane::Data {
+
+class MapDatabase;
+
+// Turns an OpenStreetMap PBF extract into rows of a map database in two
+// passes: the first learns which nodes the kept ways need, the second stores
+// exactly those coordinates and writes ways, points of interest and places.
+class MapImporter {
+public:
+    // Raised on the import thread; subscribers hand UI work to the UI thread.
+    Platform::Event<const ImportProgress&> Progress;
+    MapQuality Quality = MapQuality::Original;
+
+    static constexpr Pbf::TagSet<3> HighQualityExcludedRoads{{"footway", "path", "cycleway"}};
+    static constexpr Pbf::TagSet<7> MediumQualityExcludedRoads{
+        {"footway", "path", "cycleway", "service", "track", "steps", "pedestrian"}};
+    static constexpr Pbf::TagSet<10> LowQualityKeptRoads{{
+        "motorway", "trunk", "primary", "secondary", "tertiary", "motorway_link", "trunk_link", "primary_link",
+        "secondary_link", "tertiary_link",
+    }};
+
+    // Runs Import on the thread pool. The database must be open and used by
+    // nothing else until the task completes. Completes as canceled without
+    // importing when the token is canceled before the work starts.
+    Platform::Task<void> ImportAsync(std::filesystem::path extractPath, MapDatabase& database,
+                                     Platform::CancellationToken token, std::string regionId, std::string regionName);
+
+    // The whole import on the calling thread. Throws whatever ends it: file,
+    // format and SQLite errors, OperationCanceledException. A failed second
+    // pass keeps its committed batches and rebuilds the indexes, but writes no
+    // metadata and no regions row.
+    void Import(const std::filesystem::path& extractPath, MapDatabase& database,
+                const Platform::CancellationToken& token, const std::string& regionId, const std::string& regionName);
+
+    // True when a way is dropped under Quality.
+    bool ShouldSkip(Pbf::OsmElementType type, std::optional<std::string_view> subtype, double minLat, double maxLat,
+                    double minLon, double maxLon) const;
+
+    // The radial-distance filter: a geometry blob of the kept points, or
+    // absent when simplifying would save too little.
+    static std::optional<std::vector<std::uint8_t>> SimplifyGeometry(std::span<const GeoPoint> points, double tolerance);
+    static std::vector<std::uint8_t> EncodeGeometry(std::span<const GeoPoint> points);
+
+    // The simplification tolerance in degrees for a quality.
+    static double SimplifyTolerance(MapQuality quality) noexcept;
+
+    static constexpr int CompactionThreshold = 2000000;
+    static constexpr int BatchRows = 50000;
+
+private:
+    struct ImportState;
+
+    void ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount, std::int64_t wayCount) const;
+    void CollectWayNodeIds(ImportState& state, Pbf::OsmElementType type, std::string_view subtype,
+                           std::span<const std::int64_t> nodeIds) const;
+    static std::vector<std::int64_t> ToSortedUniqueArray(std::vector<std::int64_t>& ids);
+    void ImportWay(ImportState& state, std::int64_t wayId, Pbf::OsmElementType type, std::string_view subtype,
+                   std::span<const std::int64_t> nodeIds) const;
+    void CountBatchRow(ImportState& state) const;
+};
+
+} // namespace Kelvane::Data
