@@ -5,6 +5,7 @@
 #include "data/MapSchema.h"
 #include "data/UtcTimestamp.h"
 #include "data/sqlite/SqliteException.h"
+#include "platform/async/ThreadPool.h"
 
 #include <array>
 #include <stdexcept>
@@ -67,6 +68,11 @@ void MapDatabase::Open()
     auto connection = std::make_unique<SqliteConnection>(_path);
     for (const std::string_view pragma : ConnectionPragmas) connection->Execute(pragma);
     _connection = std::move(connection);
+}
+
+Platform::Task<void> MapDatabase::OpenAsync()
+{
+    return Platform::RunOnThreadPool([this] { Open(); });
 }
 
 void MapDatabase::Dispose() noexcept

@@ -8,6 +8,7 @@
 #include "data/sqlite/SqliteStatement.h"
 #include "data/sqlite/SqliteTransaction.h"
 #include "pbf/OsmElementType.h"
+#include "platform/async/Task.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,10 @@ public:
     // pragmas. Throws SqliteException; a file that is not a database fails at
     // the first pragma.
     void Open();
+
+    // Open on a pool thread; the task fails with Open's error. The database
+    // must outlive the task and not be used until it completes.
+    Platform::Task<void> OpenAsync();
 
     // Releases the insert statements, then closes the connection.
     void Dispose() noexcept;

@@ -4,15 +4,19 @@
 #include "data/UtcTimestamp.h"
 #include "data/TempFolder.h"
 #include "data/sqlite/SqliteException.h"
+#include "platform/async/RunUntilComplete.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sys/types.h>
+#include <unistd.h>
 
 using Kelvane::Data::GeometryBlob;
 using Kelvane::Data::GeoPoint;
@@ -142,6 +146,40 @@ TEST_F(MapDatabaseTests, OpenPassesItsErrorsOn)
     MapDatabase inMissingFolder(_folder / "missing" / "map.osm.db");
     EXPECT_THROW(inMissingFolder.Open(), SqliteException);
     EXPECT_FALSE(inMissingFolder.IsOpen());
+}
+
+namespace {
+
+std::atomic<int> ConnectionsOpenedOnMainThread{0};
+std::atomic<int> ConnectionsOpenedElsewhere{0};
+
+// Called by SQLite for every new connection, on the thread that opens it.
+int CountConnectionThread(sqlite3*, char**, const sqlite3_api_routines*)
+{
+    (::gettid() == ::getpid() ? ConnectionsOpenedOnMainThread : ConnectionsOpenedElsewhere)++;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+TEST_F(MapDatabaseTests, OpenAsyncOpensOnAPoolThreadAndFailsWithOpensError)
+{
+    using EntryPoint = void (*)();
+    sqlite3_auto_extension(reinterpret_cast<EntryPoint>(CountConnectionThread));
+    ConnectionsOpenedOnMainThread = 0;
+    ConnectionsOpenedElsewhere = 0;
+    Kelvane::Platform::RunUntilComplete(_database.OpenAsync());
+    sqlite3_cancel_auto_extension(reinterpret_cast<EntryPoint>(CountConnectionThread));
+    EXPECT_EQ(ConnectionsOpenedOnMainThread, 0);
+    EXPECT_EQ(ConnectionsOpenedElsewhere, 1);
+    EXPECT_TRUE(_database.IsOpen());
+    EXPECT_EQ(QueryText(_database, "PRAGMA journal_mode"), "wal");
+
+    const auto junk = _folder / "junk.osm.db";
+    std::ofstream(junk) << "Not a map: plain text long enough to be read as a database header, which it is not.";
+    MapDatabase damaged(junk);
+    EXPECT_THROW(Kelvane::Platform::RunUntilComplete(damaged.OpenAsync()), SqliteException);
+    EXPECT_FALSE(damaged.IsOpen());
 }
 
 TEST_F(MapDatabaseTests, BeforeOpenOnlyTheForgivingOperationsSucceed)
