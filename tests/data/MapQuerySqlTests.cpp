@@ -52,6 +52,8 @@ TEST(MapQuerySqlTests, ThresholdsByZoom)
          "5E-05", "5E-05", "('city','town')"},
         {12, "COALESCE(geometry_simple, geometry)", "subtype NOT IN ('footway','path','cycleway','service')", "1E-05",
          "1E-05", "('city','town','village','suburb')"},
+        {12.99, "COALESCE(geometry_simple, geometry)", "subtype NOT IN ('footway','path','cycleway','service')",
+         "1E-05", "1E-05", "('city','town','village','suburb')"},
         {13, "COALESCE(geometry_simple, geometry)", "subtype NOT IN ('footway','path','cycleway')", "1E-06", "1E-06",
          "('city','town','village','suburb')"},
         {13.99, "COALESCE(geometry_simple, geometry)", "subtype NOT IN ('footway','path','cycleway')", "1E-06",
