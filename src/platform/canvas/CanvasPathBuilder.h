@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/canvas/ICanvasResourceCreator.h"
+#include "platform/canvas/detail/PathData.h"
+
+namespace Kelvane::Platform {
+
+enum class CanvasFigureLoop { Open, Closed };
+
+// Collects figures of straight lines for CanvasGeometry::CreatePath. The
+// geometry fills with the even-odd (alternate) rule over all its figures.
+// Misuse (a line outside a figure, a figure begun twice, a path taken while a
+// figure is open) throws std::logic_error.
+class CanvasPathBuilder {
+public:
+    explicit CanvasPathBuilder(ICanvasResourceCreator& resourceCreator);
+    CanvasPathBuilder(const CanvasPathBuilder&) = delete;
+    CanvasPathBuilder& operator=(const CanvasPathBuilder&) = delete;
+    CanvasPathBuilder(CanvasPathBuilder&&) noexcept = default;
+    CanvasPathBuilder& operator=(CanvasPathBuilder&&) noexcept = default;
+
+    void BeginFigure(float x, float y);
+    void AddLine(float x, float y);
+    void EndFigure(CanvasFigureLoop figureLoop);
+
+private:
+    friend class CanvasGeometry;
+    Detail::PathRef TakePath();
+
+    Detail::PathRef _path;
+    bool _inFigure = false;
+};
+
+} // namespace Kelvane::Platform
