@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/async/Task.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Kelvane::Platform {
+
+// The packaged assets: $KELVANE_ASSETS when set; else, for an executable in
+// a build tree, that tree's "assets" folder (the nearest folder above the
+// executable that holds a CMakeCache.txt); else the installed data folder,
+// <prefix>/share/kelvane/assets beside <prefix>/bin.
+class AssetFolder {
+public:
+    // Looked up afresh at every call; the folder need not exist.
+    static std::filesystem::path Path();
+
+    // The file of an asset named by its packaged address,
+    // "ms-appx:///Assets/NaturalEarth/x.json" or "Assets/NaturalEarth/x.json":
+    // <folder>/NaturalEarth/x.json. Throws std::invalid_argument for a name
+    // that is not a plain relative path under "Assets" (empty, absolute,
+    // holding "." or ".." or a backslash).
+    static std::filesystem::path GetFilePath(std::string_view name);
+
+    // The whole asset as text, read on the thread pool (awaited on the UI
+    // thread, the await goes on there); a leading UTF-8 byte-order mark is
+    // dropped. Fails with std::filesystem::filesystem_error when the asset is
+    // missing or unreadable.
+    static Task<std::string> ReadTextAsync(std::string name);
+};
+
+} // namespace Kelvane::Platform

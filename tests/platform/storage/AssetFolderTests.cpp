@@ -1,0 +1,91 @@
+#include "platform/async/RunUntilComplete.h"
+#include "platform/storage/AssetFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+using Kelvane::Platform::AssetFolder;
+using Kelvane::Platform::RunUntilComplete;
+
+namespace {
+
+// Points $KELVANE_ASSETS at a fresh folder and puts the original back afterwards.
+class AssetFolderTests : public ::testing::Test {
+protected:
+    AssetFolderTests()
+    {
+        if (const char* value = std::getenv("KELVANE_ASSETS")) _saved = value;
+        _folder = std::filesystem::temp_directory_path() /
+                  ("kelvane-assets-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(_folder);
+        std::filesystem::create_directories(_folder / "NaturalEarth");
+        ::setenv("KELVANE_ASSETS", _folder.c_str(), 1);
+    }
+    ~AssetFolderTests() override
+    {
+        if (_saved) {
+            ::setenv("KELVANE_ASSETS", _saved->c_str(), 1);
+        } else {
+            ::unsetenv("KELVANE_ASSETS");
+        }
+        std::filesystem::remove_all(_folder);
+    }
+
+    void Write(const std::filesystem::path& relative, const std::string& text) const
+    {
+        std::ofstream(_folder / relative, std::ios::binary) << text;
+    }
+
+    std::filesystem::path _folder;
+    std::optional<std::string> _saved;
+};
+
+} // namespace
+
+TEST_F(AssetFolderTests, NamesResolveInsideTheFolder)
+{
+    EXPECT_EQ(AssetFolder::Path(), _folder);
+    EXPECT_EQ(AssetFolder::GetFilePath("ms-appx:///Assets/NaturalEarth/populated-places.json"),
+              _folder / "NaturalEarth" / "populated-places.json");
+    EXPECT_EQ(AssetFolder::GetFilePath("Assets/geofabrik-bboxes.json"), _folder / "geofabrik-bboxes.json");
+
+    for (const char* name : {"", "Assets", "Assets/", "Assets/../secret", "ms-appx:///Assets/NaturalEarth/..",
+                             "Assets/a/./b", "Assets//b", "Assets/a\\..\\b", "/etc/passwd", "NaturalEarth/x.json",
+                             "ms-appx:///MainPage.xaml"}) {
+        EXPECT_THROW(AssetFolder::GetFilePath(name), std::invalid_argument) << name;
+    }
+}
+
+TEST_F(AssetFolderTests, WithoutTheVariableTheBuildTreeFolderIsUsed)
+{
+    ::unsetenv("KELVANE_ASSETS");
+    const std::filesystem::path folder = AssetFolder::Path();
+    EXPECT_EQ(folder.filename(), "assets");
+    EXPECT_TRUE(std::filesystem::exists(folder.parent_path() / "CMakeCache.txt")) << folder;
+}
+
+TEST_F(AssetFolderTests, ReadsTextWithoutByteOrderMark)
+{
+    Write("NaturalEarth/plain.json", "[1,2]");
+    Write("NaturalEarth/marked.json", "\xEF\xBB\xBF[\"Z\xC3\xBCrich\"]");
+    Write("NaturalEarth/empty.json", "");
+    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("ms-appx:///Assets/NaturalEarth/plain.json")), "[1,2]");
+    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth/marked.json")), "[\"Z\xC3\xBCrich\"]");
+    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth/empty.json")), "");
+}
+
+TEST_F(AssetFolderTests, MissingAssetOrBadNameFailsTheTask)
+{
+    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth/missing.json")),
+                 std::filesystem::filesystem_error);
+    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth")),
+                 std::filesystem::filesystem_error);
+    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/../x")), std::invalid_argument);
+}
