@@ -65,10 +65,11 @@ Platform::Task<void> MapImporter::ImportAsync(std::filesystem::path extractPath,
                                               Platform::CancellationToken token, std::string regionId,
                                               std::string regionName)
 {
-    co_await Platform::RunOnThreadPool(
-        [this, &database, extractPath = std::move(extractPath), token, regionId = std::move(regionId),
-         regionName = std::move(regionName)] { Import(extractPath, database, token, regionId, regionName); },
-        token);
+    // Named first: GCC 12 destroys non-trivial temporaries of a co_await
+    // expression twice.
+    auto work = [this, &database, extractPath = std::move(extractPath), token, regionId = std::move(regionId),
+                 regionName = std::move(regionName)] { Import(extractPath, database, token, regionId, regionName); };
+    co_await Platform::RunOnThreadPool(work, token);
 }
 
 void MapImporter::ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount,
