@@ -105,12 +105,6 @@ private:
     std::deque<std::function<void()>> _items;
 };
 
-struct UiThreadHop {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { Detail::ResumeOnUiThread(handle); }
-    void await_resume() const noexcept {}
-};
-
 } // namespace
 
 namespace Detail {
@@ -131,11 +125,5 @@ void ResumeOnUiThread(std::coroutine_handle<> handle)
 bool Dispatcher::HasThreadAccess() noexcept { return Detail::IsUiThread(); }
 
 void Dispatcher::Post(std::function<void()> work) { UiQueue::Instance().Post(std::move(work)); }
-
-Task<void> Dispatcher::RunAsync(std::function<void()> work)
-{
-    co_await UiThreadHop{};
-    work();
-}
 
 } // namespace Kelvane::Platform

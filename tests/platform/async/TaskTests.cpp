@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,10 +27,11 @@ using Kelvane::Tests::HookRecorder;
 
 namespace {
 
+// Dispatcher work runs only from the loop, so this await always suspends.
 Task<int> StepsAroundOneHop(std::vector<std::string>& steps)
 {
     steps.push_back("started");
-    co_await RunOnThreadPool([] {});
+    co_await Dispatcher::RunAsync([] {});
     steps.push_back("resumed");
     co_return 7;
 }
@@ -103,16 +106,17 @@ Task<std::unique_ptr<int>> MoveOnlyResult()
     co_return value;
 }
 
-Task<void> FailWhenDone(bool& ran)
+Task<void> FailWhenDone(std::shared_ptr<std::latch> gate, std::atomic<bool>& ran)
 {
-    co_await RunOnThreadPool([] {});
+    const auto wait = [gate] { gate->wait(); };
+    co_await RunOnThreadPool(wait);
     ran = true;
     throw std::runtime_error("nobody looked");
 }
 
 FireAndForget HandlerThatFailsLater(bool& ran)
 {
-    co_await RunOnThreadPool([] {});
+    co_await Dispatcher::RunAsync([] {});
     ran = true;
     throw std::runtime_error("handler failed");
 }
@@ -180,11 +184,13 @@ TEST(TaskTests, MoveOnlyResultsPassThrough)
 TEST(TaskTests, DroppedTaskKeepsRunningAndReportsItsFailure)
 {
     HookRecorder hooks;
-    bool ran = false;
+    std::atomic<bool> ran{false};
+    auto gate = std::make_shared<std::latch>(1);
     Task<void> report = hooks.NextReport();
     {
-        Task<void> dropped = FailWhenDone(ran);
+        Task<void> dropped = FailWhenDone(gate, ran);
     }
+    gate->count_down();
     EXPECT_FALSE(ran);
     RunUntilComplete(std::move(report));
     EXPECT_TRUE(ran);

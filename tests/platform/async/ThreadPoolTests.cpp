@@ -60,7 +60,8 @@ TEST(ThreadPoolTests, TokenCanceledBeforeTheWorkStartsSkipsIt)
     const std::size_t workers = ThreadPool::ThreadCount();
     auto release = std::make_shared<std::latch>(1);
     std::vector<Task<void>> blockers;
-    for (std::size_t i = 0; i < workers; ++i) blockers.push_back(RunOnThreadPool([release] { release->wait(); }));
+    const auto block = [release] { release->wait(); };
+    for (std::size_t i = 0; i < workers; ++i) blockers.push_back(RunOnThreadPool(block));
     CancellationTokenSource late;
     Task<void> queued = RunOnThreadPool(work, late.Token());
     late.Cancel();
@@ -80,15 +81,14 @@ TEST(ThreadPoolTests, CancellationDuringTheWorkEndsItAsCanceled)
         CancellationTokenSource source;
         auto started = std::make_shared<std::promise<void>>();
         std::future<void> startedFuture = started->get_future();
-        Task<void> task = RunOnThreadPool(
-            [started, token = source.Token()] {
-                std::promise<void> canceled;
-                const auto registration = token.Register([&canceled] { canceled.set_value(); });
-                started->set_value();
-                canceled.get_future().wait();
-                token.ThrowIfCancellationRequested();
-            },
-            source.Token());
+        const auto waitForCancel = [started, token = source.Token()] {
+            std::promise<void> canceled;
+            const auto registration = token.Register([&canceled] { canceled.set_value(); });
+            started->set_value();
+            canceled.get_future().wait();
+            token.ThrowIfCancellationRequested();
+        };
+        Task<void> task = RunOnThreadPool(waitForCancel, source.Token());
         startedFuture.wait();
         if (byTimer) {
             source.CancelAfter(std::chrono::milliseconds(5));
