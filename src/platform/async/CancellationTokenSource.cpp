@@ -48,7 +48,11 @@ void CancellationTokenSource::CancelAfter(std::chrono::steady_clock::duration de
         Cancel();
         return;
     }
-    _timer = timers.Schedule(std::chrono::steady_clock::now() + delay,
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    // A delay too long to add (duration::max() as "never") waits forever.
+    const Clock::time_point due = delay < Clock::time_point::max() - now ? now + delay : Clock::time_point::max();
+    _timer = timers.Schedule(due,
                              [weak = std::weak_ptr<Detail::CancellationState>(_state)] {
                                  if (const auto state = weak.lock()) state->Cancel();
                              });

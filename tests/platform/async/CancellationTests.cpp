@@ -195,8 +195,9 @@ TEST(CancellationTests, CancelAfterCancelsOnTheTimerThread)
     now.CancelAfter(0ms);
     EXPECT_TRUE(now.IsCancellationRequested());
 
-    // A later call replaces an earlier one.
+    // A later call replaces an earlier one; an endless delay is allowed.
     CancellationTokenSource replaced;
+    replaced.CancelAfter(std::chrono::steady_clock::duration::max());
     replaced.CancelAfter(1h);
     replaced.CancelAfter(5ms);
     EXPECT_TRUE(WaitForCancellation(replaced.Token()));
