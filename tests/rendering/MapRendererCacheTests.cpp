@@ -286,8 +286,9 @@ TEST_F(MapRendererCacheTests, PointsOfInterestFromZoom17AndPlacesFromZoom6)
         bool pois;
         bool places;
     };
-    for (const Case& c : {Case{16.99, false, true}, Case{17, true, true}, Case{19, true, true}, Case{5.99, false, false},
-                          Case{6, false, true}}) {
+    const Case cases[] = {
+        {16.99, false, true}, {17, true, true}, {19, true, true}, {5.99, false, false}, {6, false, true}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         MapRenderer renderer(_map.Database(), _view, nullptr);
         _view.Zoom = c.zoom;

@@ -99,7 +99,8 @@ TEST(MapRendererWaysTests, ThinningKeepsBothEndsAndMeasuresFromTheLastKeptPoint)
     // Two points on top of each other stay two points.
     map.AddWay(OsmElementType::Road, "a", Offsets(zoom, {{3, 3}, {3, 3}}));
     // Middle points within half a pixel of the first all go.
-    map.AddWay(OsmElementType::Road, "b", Offsets(zoom, {{0, 0}, {0.3, 0}, {0.2, 0.3}, {-0.35, -0.35}, {0, 0.45}, {10, 0}}));
+    map.AddWay(OsmElementType::Road, "b",
+               Offsets(zoom, {{0, 0}, {0.3, 0}, {0.2, 0.3}, {-0.35, -0.35}, {0, 0.45}, {10, 0}}));
     // Each point is measured against the last one kept, not its neighbour.
     const std::vector<GeoPoint> c = Offsets(zoom, {{0, 0}, {0.4, 0}, {0.8, 0}, {1.2, 0}, {1.6, 0}, {10, 0}});
     map.AddWay(OsmElementType::Road, "c", c);

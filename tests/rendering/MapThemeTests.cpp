@@ -131,14 +131,20 @@ TEST(MapThemeTests, ColoursOfEachThemeAsTabled)
 {
     struct Case {
         const char* id;
-        std::uint32_t background, water, gpsFill, buildingOutline, motorway, track, forest, office, primaryCasing;
+        std::uint32_t background, water, gpsFill, buildingOutline;
+        std::uint32_t motorway, track, forest, office, primaryCasing;
     };
     const Case cases[] = {
-        {"light", 0xFFF2EFE9, 0xFFAAD3DF, 0x280078FF, 0xFFC3B7AD, 0xFFE990A0, 0xFFB18C4B, 0xFF9DCA8A, 0xFF6464A0, 0xFFC8AA6E},
-        {"dark", 0xFF1C1C20, 0xFF1E3C5A, 0x233CA0FF, 0xFF41414B, 0xFF8C3C50, 0xFF5A4B2D, 0xFF143219, 0xFF8C8CC8, 0xFF645532},
-        {"gmaps", 0xFFE5E3DF, 0xFFA3CCFF, 0x284285F4, 0xFFB4B0A8, 0xFFFFB74D, 0xFFBEB4A0, 0xFF94C380, 0xFF6E6EAA, 0xFFC8C8C8},
-        {"neon", 0xFF0A0A12, 0xFF0A1E3C, 0x1E00FFC8, 0xFF3C3C64, 0xFFFF0064, 0xFF503C14, 0xFF031E0C, 0xFF7864FF, 0x78FFC800},
-        {"osm", 0xFFF2EFE9, 0xFFAAD3DF, 0x280078FF, 0xFFC4B6AB, 0xFFE892A2, 0xFFB18C4B, 0xFF8CC47C, 0xFF6464A0, 0xFFC8AA6E},
+        {"light", 0xFFF2EFE9, 0xFFAAD3DF, 0x280078FF, 0xFFC3B7AD, //
+         0xFFE990A0, 0xFFB18C4B, 0xFF9DCA8A, 0xFF6464A0, 0xFFC8AA6E},
+        {"dark", 0xFF1C1C20, 0xFF1E3C5A, 0x233CA0FF, 0xFF41414B, //
+         0xFF8C3C50, 0xFF5A4B2D, 0xFF143219, 0xFF8C8CC8, 0xFF645532},
+        {"gmaps", 0xFFE5E3DF, 0xFFA3CCFF, 0x284285F4, 0xFFB4B0A8, //
+         0xFFFFB74D, 0xFFBEB4A0, 0xFF94C380, 0xFF6E6EAA, 0xFFC8C8C8},
+        {"neon", 0xFF0A0A12, 0xFF0A1E3C, 0x1E00FFC8, 0xFF3C3C64, //
+         0xFFFF0064, 0xFF503C14, 0xFF031E0C, 0xFF7864FF, 0x78FFC800},
+        {"osm", 0xFFF2EFE9, 0xFFAAD3DF, 0x280078FF, 0xFFC4B6AB, //
+         0xFFE892A2, 0xFFB18C4B, 0xFF8CC47C, 0xFF6464A0, 0xFFC8AA6E},
     };
     for (const Case& c : cases) {
         const MapTheme& theme = MapTheme::GetById(c.id);

@@ -29,7 +29,8 @@ public:
 
     Data::MapDatabase& Database() noexcept { return _database; }
 
-    void AddWay(Pbf::OsmElementType type, std::optional<std::string_view> subtype, const std::vector<Data::GeoPoint>& points)
+    void AddWay(Pbf::OsmElementType type, std::optional<std::string_view> subtype,
+                const std::vector<Data::GeoPoint>& points)
     {
         double minLat = points.front().Lat, maxLat = minLat, minLon = points.front().Lon, maxLon = minLon;
         for (const Data::GeoPoint& p : points) {
