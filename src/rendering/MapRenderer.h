@@ -3,13 +3,18 @@
 #include "data/MapBounds.h"
 #include "data/MapDatabase.h"
 #include "pbf/OsmElementType.h"
+#include "pbf/TagSet.h"
 #include "platform/async/Task.h"
+#include "platform/canvas/CanvasDrawingSession.h"
 #include "platform/canvas/CanvasStrokeStyle.h"
+#include "platform/canvas/ICanvasResourceCreator.h"
 #include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Kelvane::Rendering {
@@ -65,6 +70,37 @@ public:
     // after it. A failed query fails the task and leaves the cache as it was.
     Platform::Task<void> EnsureCacheAsync();
 
+    // Draws one frame from the cache: areas, water, buildings, casings, roads,
+    // paths, then building labels, place labels and points of interest.
+    // Passes drawing errors on.
+    void Draw(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator);
+
+    // Stroke widths in pixels; a negative width means the way is not drawn.
+    static float GetRoadWidth(std::string_view highway, double zoom) noexcept;
+    static float GetWaterwayWidth(std::string_view waterway, double zoom) noexcept;
+    static bool IsWaterwayLine(std::string_view value) noexcept;
+
+    // A building's subtype split at the first U+001F into name and value.
+    static std::pair<std::string_view, std::string_view> SplitLabel(std::string_view text) noexcept;
+    static int GetPlaceRank(std::string_view placeType) noexcept;
+
+    // Highway values drawn as the dashed path layer.
+    static constexpr Pbf::TagSet<4> PathHighways{{"footway", "path", "cycleway", "track"}};
+    // Compared ignoring case: never drawn.
+    static constexpr Pbf::TagSet<5> HiddenPoiSubtypes{
+        {"parking_entrance", "parking_space", "compressed_air", "motorcycle_parking", "vacant"}};
+    // Compared ignoring case: drawn only when named.
+    static constexpr Pbf::TagSet<31> MinorPoiSubtypes{{
+        "information", "post_box", "recycling", "bench", "telephone", "vending_machine", "waste_basket",
+        "bicycle_parking", "waste_disposal", "letter_box", "drinking_water", "fire_hydrant", "bollard",
+        "surveillance", "street_lamp", "clock", "manhole", "compressed_air", "charging_station", "atm",
+        "parking_space", "parking_entrance", "motorcycle_parking", "toilets", "shelter", "hunting_stand",
+        "give_box", "photo_booth", "bbq", "artwork", "vacant",
+    }};
+
+    static constexpr int LabelCellSize = 180;
+    static constexpr std::size_t BatchSize = 500;
+
     Data::MapDatabase& Database;
     MapViewport& Viewport;
     // Never null. Replaced by the theme chooser, which also empties the lists.
@@ -102,6 +138,20 @@ private:
     std::vector<CachedWay> BuildCachedWays(const Data::MapBounds& box, double zoom) const;
     std::vector<CachedPoi> BuildCachedPois(const Data::MapBounds& box) const;
     std::vector<CachedPlace> BuildCachedPlaces(const Data::MapBounds& box, double zoom) const;
+
+    // Frame drawing, in MapRendererDraw.cpp and MapRendererLabels.cpp.
+    void EnsureStrokeStyles();
+    template <class ColorOf, class Filter>
+    void DrawAreas(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
+                   Pbf::OsmElementType type, ColorOf colorOf, Filter filter);
+    template <class ColorOf, class WidthOf>
+    void DrawWays(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
+                  Pbf::OsmElementType type, ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter);
+    void DrawBuildings(Platform::CanvasDrawingSession& ds, bool labels);
+    void DrawPlaceLabels(Platform::CanvasDrawingSession& ds);
+    void DrawPois(Platform::CanvasDrawingSession& ds);
+    // Takes the label cell of a screen point; false when it is outside the grid or taken.
+    bool TakeLabelCell(float x, float y);
 };
 
 } // namespace Kelvane::Rendering

@@ -1,0 +1,84 @@
+// kelvane-bench-render <database> <lat> <lon> <zoom> [--size WxH] [--theme ID] [--frames N] [--threads N] [--png FILE]
+// Opens a map, refreshes the renderer's cache for the view, draws N frames
+// into an image and reports the refresh time and the median frame time.
+#include "BenchReport.h"
+
+#include "data/MapDatabase.h"
+#include "platform/async/RunUntilComplete.h"
+#include "platform/canvas/CanvasRenderTarget.h"
+#include "rendering/MapRenderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+using namespace Kelvane;
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: kelvane-bench-render <database> <lat> <lon> <zoom> [--size WxH] [--theme ID] "
+                             "[--frames N] [--threads N] [--png FILE]\n");
+        return 2;
+    }
+    int width = 1280, height = 800, frames = 20, threads = 0;
+    std::string themeId = "light", png;
+    for (int i = 5; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const char* value = argv[i + 1];
+        if (option == "--size" && std::sscanf(value, "%dx%d", &width, &height) == 2) continue;
+        if (option == "--theme") themeId = value;
+        else if (option == "--frames") frames = std::max(1, std::atoi(value));
+        else if (option == "--threads") threads = std::max(1, std::atoi(value));
+        else if (option == "--png") png = value;
+        else {
+            std::fprintf(stderr, "kelvane-bench-render: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    try {
+        Data::MapDatabase database(argv[1]);
+        database.Open();
+        Rendering::MapViewport viewport;
+        viewport.CenterLat = std::atof(argv[2]);
+        viewport.CenterLon = std::atof(argv[3]);
+        viewport.Zoom = std::atof(argv[4]);
+        viewport.Width = width;
+        viewport.Height = height;
+        const Rendering::MapTheme& theme = Rendering::MapTheme::GetById(themeId);
+        Rendering::MapRenderer renderer(database, viewport, &theme);
+
+        const Bench::Stopwatch refresh;
+        Platform::RunUntilComplete(renderer.EnsureCacheAsync());
+        const double refreshMs = refresh.Seconds() * 1000;
+
+        Platform::CanvasRenderTarget target(width, height);
+        std::vector<double> times;
+        for (int frame = 0; frame < frames; ++frame) {
+            const Bench::Stopwatch watch;
+            {
+                auto ds = target.CreateDrawingSession();
+                if (threads > 0) ds.SetThreadCount(threads);
+                ds.Clear(theme.BackgroundColor);
+                renderer.Draw(ds, target);
+                ds.Flush();
+            }
+            times.push_back(watch.Seconds() * 1000);
+        }
+        std::sort(times.begin(), times.end());
+        Bench::Print("refresh_ms", refreshMs, 2);
+        Bench::Print("frame_ms", times[times.size() / 2], 2);
+        Bench::Print("ways", renderer.Ways ? renderer.Ways->size() : 0);
+        Bench::Print("pois", renderer.Pois ? renderer.Pois->size() : 0);
+        Bench::Print("places", renderer.Places ? renderer.Places->size() : 0);
+        if (!png.empty()) target.SaveAsPng(png);
+        database.Dispose();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvane-bench-render: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

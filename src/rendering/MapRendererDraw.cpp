@@ -1,0 +1,204 @@
+// The geometry layers of a frame: areas, water, buildings, casings, roads, paths.
+#include "rendering/MapRenderer.h"
+
+#include "platform/canvas/CanvasGeometry.h"
+#include "platform/canvas/CanvasPathBuilder.h"
+
+#include <cmath>
+
+namespace Kelvane::Rendering {
+
+using Pbf::OsmElementType;
+using Platform::CanvasDrawingSession;
+using Platform::CanvasFigureLoop;
+using Platform::CanvasGeometry;
+using Platform::CanvasPathBuilder;
+using Platform::Color;
+using Platform::ICanvasResourceCreator;
+
+namespace {
+
+float ScaleByZoom(float base, double zoom) noexcept
+{
+    if (zoom >= 16) return base * 2.5f;
+    if (zoom >= 14) return base * 1.8f;
+    if (zoom >= 12) return base * 1.2f;
+    if (zoom >= 10) return base * 0.8f;
+    return std::max(base * 0.5f, 1.0f);
+}
+
+void AddFigure(CanvasPathBuilder& builder, const MapRenderer::CachedWay& way, float originX, float originY,
+               CanvasFigureLoop loop)
+{
+    builder.BeginFigure(way.Xs[0] + originX, way.Ys[0] + originY);
+    for (std::size_t i = 1; i < way.Xs.size(); ++i) builder.AddLine(way.Xs[i] + originX, way.Ys[i] + originY);
+    builder.EndFigure(loop);
+}
+
+// Ways of one colour (and width), in cache order.
+struct WayGroup {
+    std::uint64_t Key;
+    Color Colour;
+    float Width;
+    std::vector<const MapRenderer::CachedWay*> Ways;
+};
+
+WayGroup& GroupFor(std::vector<WayGroup>& groups, std::uint64_t key, Color colour, float width)
+{
+    for (WayGroup& group : groups)
+        if (group.Key == key) return group;
+    return groups.emplace_back(WayGroup{key, colour, width, {}});
+}
+
+// Each group becomes one geometry per batch of at most BatchSize ways.
+template <class DrawBatch>
+void ForEachBatch(const WayGroup& group, DrawBatch drawBatch)
+{
+    for (std::size_t start = 0; start < group.Ways.size(); start += MapRenderer::BatchSize) {
+        const std::size_t end = std::min(start + MapRenderer::BatchSize, group.Ways.size());
+        drawBatch(std::span(group.Ways).subspan(start, end - start));
+    }
+}
+
+} // namespace
+
+float MapRenderer::GetRoadWidth(std::string_view highway, double zoom) noexcept
+{
+    float base = 1;
+    if (highway == "motorway" || highway == "motorway_link") base = 4;
+    else if (highway == "trunk" || highway == "trunk_link") base = 3.5f;
+    else if (highway == "primary" || highway == "primary_link") base = 3;
+    else if (highway == "secondary" || highway == "secondary_link") base = 2.5f;
+    else if (highway == "tertiary" || highway == "tertiary_link") base = 2;
+    else if (highway == "residential" || highway == "unclassified" || highway == "living_street" ||
+             highway == "pedestrian")
+        base = 1.5f;
+    else if (highway == "service") base = 1;
+    else if (highway == "footway" || highway == "path" || highway == "cycleway") {
+        if (zoom < 14) return -1;
+        base = 0.8f;
+    } else if (highway == "track") {
+        if (zoom < 13) return -1;
+        base = 0.6f;
+    }
+    return ScaleByZoom(base, zoom);
+}
+
+float MapRenderer::GetWaterwayWidth(std::string_view waterway, double zoom) noexcept
+{
+    float base = 1;
+    if (waterway == "river") base = 3;
+    else if (waterway == "canal") base = 2.5f;
+    else if (waterway == "stream" || waterway == "brook") {
+        if (zoom < 14) return -1;
+        base = 1.5f;
+    } else if (waterway == "ditch" || waterway == "drain") {
+        if (zoom < 14) return -1;
+        base = 0.8f;
+    }
+    return ScaleByZoom(base, zoom);
+}
+
+bool MapRenderer::IsWaterwayLine(std::string_view value) noexcept
+{
+    return value == "river" || value == "stream" || value == "canal" || value == "ditch" || value == "drain" ||
+           value == "brook";
+}
+
+void MapRenderer::EnsureStrokeStyles()
+{
+    if (SolidStroke) return;
+    Platform::CanvasStrokeStyle solid;
+    solid.StartCap = Platform::CanvasCapStyle::Round;
+    solid.EndCap = Platform::CanvasCapStyle::Round;
+    solid.LineJoin = Platform::CanvasLineJoin::Round;
+    Platform::CanvasStrokeStyle dashed = solid;
+    dashed.DashStyle = Platform::CanvasDashStyle::Dash;
+    dashed.CustomDashStyle = {2, 4};
+    SolidStroke = std::move(solid);
+    DashedStroke = std::move(dashed);
+}
+
+void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator)
+{
+    if (!Ways || Ways->empty()) return;
+    EnsureStrokeStyles();
+    OriginX = static_cast<float>(Viewport.Width * 0.5 - Viewport.LonToPixelX(Viewport.CenterLon));
+    OriginY = static_cast<float>(Viewport.Height * 0.5 - Viewport.LatToPixelY(Viewport.CenterLat));
+    LabelGridCols = static_cast<int>(std::floor(Viewport.Width / LabelCellSize)) + 1;
+    LabelGridRows = static_cast<int>(std::floor(Viewport.Height / LabelCellSize)) + 1;
+    LabelGrid.assign(static_cast<std::size_t>(LabelGridCols) * static_cast<std::size_t>(LabelGridRows), false);
+
+    const double zoom = Viewport.Zoom;
+    const MapTheme& theme = *Theme;
+    const auto anyWay = [](const CachedWay&) { return true; };
+    const auto isWaterArea = [](const CachedWay& way) { return !IsWaterwayLine(way.Subtype); };
+    const auto areaColorOf = [&](const CachedWay& way) { return theme.GetAreaColor(way.Subtype); };
+    const auto waterColorOf = [&](const CachedWay&) { return theme.WaterColor; };
+    const auto waterwayWidthOf = [&](const CachedWay& way) { return GetWaterwayWidth(way.Subtype, zoom); };
+    const auto roadColorOf = [&](const CachedWay& way) { return theme.GetRoadColor(way.Subtype); };
+    const auto roadWidthOf = [&](const CachedWay& way) { return GetRoadWidth(way.Subtype, zoom); };
+    const auto casingColorOf = [&](const CachedWay& way) { return theme.GetCasingColor(way.Subtype); };
+    const auto casingWidthOf = [&](const CachedWay& way) {
+        const float width = GetRoadWidth(way.Subtype, zoom);
+        return width >= 2 ? width + 2 : -1.0f;
+    };
+
+    DrawAreas(ds, creator, OsmElementType::Park, areaColorOf, anyWay);
+    DrawAreas(ds, creator, OsmElementType::Water, waterColorOf, isWaterArea);
+    DrawWays(ds, creator, OsmElementType::Water, waterColorOf, waterwayWidthOf, std::nullopt);
+    if (zoom >= 10) DrawBuildings(ds, false);
+    if (zoom >= 13) DrawWays(ds, creator, OsmElementType::Road, casingColorOf, casingWidthOf, false);
+    DrawWays(ds, creator, OsmElementType::Road, roadColorOf, roadWidthOf, false);
+    DrawWays(ds, creator, OsmElementType::Road, roadColorOf, roadWidthOf, true);
+    if (zoom >= 17) DrawBuildings(ds, true);
+    if (Places && zoom >= 6) DrawPlaceLabels(ds);
+    if (Pois && zoom >= 17) DrawPois(ds);
+}
+
+template <class ColorOf, class Filter>
+void MapRenderer::DrawAreas(CanvasDrawingSession& ds, ICanvasResourceCreator& creator, OsmElementType type,
+                            ColorOf colorOf, Filter filter)
+{
+    std::vector<WayGroup> groups;
+    for (const CachedWay& way : *Ways) {
+        if (way.Type != type || way.Xs.size() < 3 || !filter(way)) continue;
+        const Color colour = colorOf(way);
+        GroupFor(groups, colour.ToArgb(), colour, 0).Ways.push_back(&way);
+    }
+    for (const WayGroup& group : groups) {
+        ForEachBatch(group, [&](std::span<const CachedWay* const> batch) {
+            CanvasPathBuilder builder(creator);
+            for (const CachedWay* way : batch)
+                AddFigure(builder, *way, OriginX, OriginY, way->IsClosed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
+            ds.FillGeometry(CanvasGeometry::CreatePath(builder), group.Colour);
+        });
+    }
+}
+
+template <class ColorOf, class WidthOf>
+void MapRenderer::DrawWays(CanvasDrawingSession& ds, ICanvasResourceCreator& creator, OsmElementType type,
+                           ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter)
+{
+    std::vector<WayGroup> groups;
+    for (const CachedWay& way : *Ways) {
+        if (way.Type != type || way.Xs.size() < 2) continue;
+        if (pathFilter && PathHighways.Contains(way.Subtype) != *pathFilter) continue;
+        const float width = widthOf(way);
+        if (width < 0) continue;
+        const Color colour = colorOf(way);
+        // Widths within one tenth of a pixel share a group, at the first way's width.
+        const std::uint64_t key = (std::uint64_t{colour.ToArgb()} << 32) | static_cast<std::uint32_t>(width * 10);
+        GroupFor(groups, key, colour, width).Ways.push_back(&way);
+    }
+    const Platform::CanvasStrokeStyle& style = pathFilter == true ? *DashedStroke : *SolidStroke;
+    for (const WayGroup& group : groups) {
+        ForEachBatch(group, [&](std::span<const CachedWay* const> batch) {
+            CanvasPathBuilder builder(creator);
+            for (const CachedWay* way : batch) AddFigure(builder, *way, OriginX, OriginY, CanvasFigureLoop::Open);
+            ds.DrawGeometry(CanvasGeometry::CreatePath(builder), group.Colour, group.Width, style);
+        });
+    }
+}
+
+} // namespace Kelvane::Rendering
