@@ -13,7 +13,7 @@ std::string UtcTimestamp::Format(std::chrono::system_clock::time_point time)
     const year_month_day date{day};
     const hh_mm_ss clock{floor<seconds>(ticks - day)};
     const auto fraction = (ticks - floor<seconds>(ticks)).count();
-    char text[40];
+    char text[64]; // room for any year the compiler can imagine
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%07lldZ", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
