@@ -68,6 +68,7 @@ public:
 
     PathData* Get() const noexcept { return _data; }
     PathData* operator->() const noexcept { return _data; }
+    PathData& operator*() const noexcept { return *_data; }
     explicit operator bool() const noexcept { return _data != nullptr; }
 
 private:

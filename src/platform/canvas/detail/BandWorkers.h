@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+namespace Kelvane::Platform::Detail {
+
+// The threads that render bands: up to seven workers, started on first use
+// and kept, plus the calling thread. One run at a time; runs from several
+// threads take turns.
+class BandWorkers {
+public:
+    static constexpr int MaxThreads = 8;
+
+    BandWorkers() = delete;
+
+    // Calls task(0) .. task(taskCount - 1), each once, on up to `threads`
+    // threads (the caller among them), and returns when all are done. The
+    // first failure is rethrown here once every task has ended.
+    static void Run(int threads, int taskCount, const std::function<void(int)>& task);
+};
+
+} // namespace Kelvane::Platform::Detail

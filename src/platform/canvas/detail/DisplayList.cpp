@@ -1,0 +1,362 @@
+#include "platform/canvas/detail/DisplayList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Kelvane::Platform::Detail {
+
+namespace {
+
+// Coordinates this far outside the band are clipped before cairo sees them:
+// its 24.8 fixed-point numbers overflow at about 8e6 device pixels.
+constexpr double GuardReach = 1 << 20;
+
+struct Rect {
+    double MinX, MinY, MaxX, MaxY;
+
+    bool Contains(const Bounds& box) const noexcept
+    {
+        return box.MinX >= MinX && box.MaxX <= MaxX && box.MinY >= MinY && box.MaxY <= MaxY;
+    }
+    bool Intersects(const Bounds& box) const noexcept
+    {
+        return box.Intersects(static_cast<float>(MinX), static_cast<float>(MinY), static_cast<float>(MaxX),
+                              static_cast<float>(MaxY));
+    }
+    bool SegmentMayTouch(double x0, double y0, double x1, double y1) const noexcept
+    {
+        return std::max(x0, x1) >= MinX && std::min(x0, x1) <= MaxX && std::max(y0, y1) >= MinY &&
+               std::min(y0, y1) <= MaxY;
+    }
+    Rect Grown(double by) const noexcept { return {MinX - by, MinY - by, MaxX + by, MaxY + by}; }
+};
+
+void SetSource(cairo_t* cr, Color color) noexcept
+{
+    cairo_set_source_rgba(cr, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
+}
+
+void EmitFigure(cairo_t* cr, const float* p, std::uint32_t count, bool close) noexcept
+{
+    cairo_move_to(cr, p[0], p[1]);
+    for (std::uint32_t i = 1; i < count; ++i) cairo_line_to(cr, p[2 * i], p[2 * i + 1]);
+    if (close) cairo_close_path(cr);
+}
+
+// Liang-Barsky: clips the segment to the rectangle; false when nothing is left.
+bool ClipSegment(const Rect& r, double& x0, double& y0, double& x1, double& y1) noexcept
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - r.MinX, r.MaxX - x0, y0 - r.MinY, r.MaxY - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const double ox = x0, oy = y0;
+    x0 = ox + t0 * dx;
+    y0 = oy + t0 * dy;
+    x1 = ox + t1 * dx;
+    y1 = oy + t1 * dy;
+    return true;
+}
+
+// Strokes the segments that can reach the band. With round caps and joins a
+// stroke is the set of points within half the width of the line, so a run
+// may be cut wherever a dropped segment ends: that point lies outside the
+// band's reach. Other styles keep every segment (dashes would lose their
+// phase, miters their points) and are only clipped to the guard rectangle.
+void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool closed, const Rect& reach,
+                    const Rect& guard, bool cull) noexcept
+{
+    const Rect& keepRect = cull ? reach : guard;
+    const std::uint32_t segments = closed ? count : count - 1;
+    auto point = [&](std::uint32_t i, double& x, double& y) {
+        i = i == count ? 0 : i;
+        x = p[2 * i];
+        y = p[2 * i + 1];
+    };
+    auto kept = [&](std::uint32_t s) {
+        double x0, y0, x1, y1;
+        point(s, x0, y0);
+        point(s + 1, x1, y1);
+        return keepRect.SegmentMayTouch(x0, y0, x1, y1);
+    };
+
+    std::uint32_t start = 0;
+    bool all = true;
+    if (closed) {
+        for (std::uint32_t s = 0; s < segments; ++s) {
+            if (!kept(s)) {
+                start = s + 1;
+                all = false;
+                break;
+            }
+        }
+    }
+    bool inRun = false;
+    int moves = 0;
+    for (std::uint32_t k = 0; k < segments; ++k) {
+        const std::uint32_t s = (start + k) % segments;
+        if (!kept(s)) {
+            inRun = false;
+            continue;
+        }
+        double x0, y0, x1, y1;
+        point(s, x0, y0);
+        point(s + 1, x1, y1);
+        const bool startInside = guard.MinX <= x0 && x0 <= guard.MaxX && guard.MinY <= y0 && y0 <= guard.MaxY;
+        const bool endInside = guard.MinX <= x1 && x1 <= guard.MaxX && guard.MinY <= y1 && y1 <= guard.MaxY;
+        if (!startInside || !endInside) {
+            if (!ClipSegment(guard, x0, y0, x1, y1)) {
+                inRun = false;
+                continue;
+            }
+            if (!startInside) inRun = false;
+        }
+        if (!inRun) {
+            cairo_move_to(cr, x0, y0);
+            ++moves;
+        }
+        cairo_line_to(cr, x1, y1);
+        inRun = endInside;
+    }
+    if (closed && all && moves == 1 && inRun) cairo_close_path(cr);
+}
+
+// Sutherland-Hodgman against the guard rectangle, one side at a time; inside
+// the rectangle the winding of every point stays what it was.
+void EmitClippedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const Rect& guard) noexcept
+{
+    thread_local std::vector<double> a, b;
+    a.assign(p, p + 2 * std::size_t{count});
+    for (int side = 0; side < 4; ++side) {
+        b.clear();
+        const std::size_t n = a.size() / 2;
+        auto inside = [&](double x, double y) {
+            switch (side) {
+            case 0: return x >= guard.MinX;
+            case 1: return x <= guard.MaxX;
+            case 2: return y >= guard.MinY;
+            default: return y <= guard.MaxY;
+            }
+        };
+        auto cross = [&](double x0, double y0, double x1, double y1) {
+            const double edge = side == 0 ? guard.MinX : side == 1 ? guard.MaxX : side == 2 ? guard.MinY : guard.MaxY;
+            if (side < 2) {
+                const double t = (edge - x0) / (x1 - x0);
+                b.push_back(edge);
+                b.push_back(y0 + t * (y1 - y0));
+            } else {
+                const double t = (edge - y0) / (y1 - y0);
+                b.push_back(x0 + t * (x1 - x0));
+                b.push_back(edge);
+            }
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            const double x0 = a[2 * i], y0 = a[2 * i + 1], x1 = a[2 * j], y1 = a[2 * j + 1];
+            const bool in0 = inside(x0, y0), in1 = inside(x1, y1);
+            if (in0) {
+                b.push_back(x0);
+                b.push_back(y0);
+                if (!in1) cross(x0, y0, x1, y1);
+            } else if (in1) {
+                cross(x0, y0, x1, y1);
+            }
+        }
+        std::swap(a, b);
+        if (a.size() < 6) return;
+    }
+    cairo_move_to(cr, a[0], a[1]);
+    for (std::size_t i = 2; i < a.size(); i += 2) cairo_line_to(cr, a[i], a[i + 1]);
+    cairo_close_path(cr);
+}
+
+void ApplyStroke(cairo_t* cr, float width, const StrokeParams& style, const std::vector<float>& dashes) noexcept
+{
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, style.Cap);
+    cairo_set_line_join(cr, style.Join);
+    cairo_set_miter_limit(cr, style.MiterLimit);
+    if (style.DashCount == 0) {
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        return;
+    }
+    double scaled[16];
+    const std::uint32_t n = std::min<std::uint32_t>(style.DashCount, 16);
+    for (std::uint32_t i = 0; i < n; ++i) scaled[i] = static_cast<double>(dashes[style.FirstDash + i]) * width;
+    cairo_set_dash(cr, scaled, static_cast<int>(n), 0.0);
+}
+
+} // namespace
+
+void DisplayList::Reset() noexcept
+{
+    Commands.clear();
+    Paths.clear();
+    Texts.clear();
+    Styles.clear();
+    Dashes.clear();
+    HasClear = false;
+}
+
+std::uint32_t DisplayList::AddStyle(const CanvasStrokeStyle& style)
+{
+    StrokeParams params;
+    params.Cap = style.StartCap == CanvasCapStyle::Round    ? CAIRO_LINE_CAP_ROUND
+                 : style.StartCap == CanvasCapStyle::Square ? CAIRO_LINE_CAP_SQUARE
+                                                            : CAIRO_LINE_CAP_BUTT;
+    params.Join = style.LineJoin == CanvasLineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                  : style.LineJoin == CanvasLineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER;
+    params.MiterLimit = std::isfinite(style.MiterLimit) && style.MiterLimit >= 1.0f ? style.MiterLimit : 10.0f;
+
+    static constexpr float DashPattern[] = {2.0f, 2.0f};
+    static constexpr float DotPattern[] = {0.0f, 2.0f};
+    static constexpr float DashDotPattern[] = {2.0f, 2.0f, 0.0f, 2.0f};
+    const float* dashes = nullptr;
+    std::size_t dashCount = 0;
+    if (!style.CustomDashStyle.empty()) {
+        dashes = style.CustomDashStyle.data();
+        dashCount = std::min<std::size_t>(style.CustomDashStyle.size(), 16);
+    } else if (style.DashStyle == CanvasDashStyle::Dash) {
+        dashes = DashPattern;
+        dashCount = 2;
+    } else if (style.DashStyle == CanvasDashStyle::Dot) {
+        dashes = DotPattern;
+        dashCount = 2;
+    } else if (style.DashStyle == CanvasDashStyle::DashDot) {
+        dashes = DashDotPattern;
+        dashCount = 4;
+    }
+    // cairo refuses negative lengths and an all-zero pattern: draw those solid.
+    double total = 0.0;
+    for (std::size_t i = 0; i < dashCount; ++i) {
+        if (!(dashes[i] >= 0.0f) || !std::isfinite(dashes[i])) {
+            dashCount = 0;
+            break;
+        }
+        total += dashes[i];
+    }
+    if (!(total > 0.0)) dashCount = 0;
+
+    for (std::uint32_t i = 0; i < Styles.size(); ++i) {
+        const StrokeParams& s = Styles[i];
+        if (s.Cap == params.Cap && s.Join == params.Join && s.MiterLimit == params.MiterLimit &&
+            s.DashCount == dashCount && std::equal(dashes, dashes + dashCount, Dashes.begin() + s.FirstDash)) {
+            return i;
+        }
+    }
+    params.FirstDash = static_cast<std::uint32_t>(Dashes.size());
+    params.DashCount = static_cast<std::uint32_t>(dashCount);
+    Dashes.insert(Dashes.end(), dashes, dashes + dashCount);
+    Styles.push_back(params);
+    return static_cast<std::uint32_t>(Styles.size() - 1);
+}
+
+void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) const
+{
+    const Rect band{-1.0, top - 1.0, width + 1.0, bottom + 1.0};
+    const Rect guard = band.Grown(GuardReach);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    thread_local std::vector<cairo_glyph_t> glyphs;
+
+    for (const Command& c : Commands) {
+        if (!band.Intersects(c.Box)) continue;
+        switch (c.Kind) {
+        case Op::Clear:
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            SetSource(cr, c.Paint);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            break;
+        case Op::FillPath: {
+            const PathData& path = *Paths[c.Index];
+            bool any = false;
+            for (const Figure& figure : path.Figures) {
+                if (figure.Count < 3 || !band.Intersects(figure.Box)) continue;
+                const float* p = path.Points.data() + 2 * std::size_t{figure.First};
+                if (guard.Contains(figure.Box)) EmitFigure(cr, p, figure.Count, true);
+                else EmitClippedPolygon(cr, p, figure.Count, guard);
+                any = true;
+            }
+            if (!any) break;
+            SetSource(cr, c.Paint);
+            cairo_fill(cr);
+            break;
+        }
+        case Op::StrokePath: {
+            const PathData& path = *Paths[c.Index];
+            const StrokeParams& style = Styles[c.Style];
+            const Rect reach = band.Grown(StrokeMargin(c.Width, style));
+            const bool cull =
+                style.Cap == CAIRO_LINE_CAP_ROUND && style.Join == CAIRO_LINE_JOIN_ROUND && style.DashCount == 0;
+            bool any = false;
+            for (const Figure& figure : path.Figures) {
+                if (figure.Count < 2 || !reach.Intersects(figure.Box)) continue;
+                const float* p = path.Points.data() + 2 * std::size_t{figure.First};
+                if (reach.Contains(figure.Box) || (!cull && guard.Contains(figure.Box))) {
+                    EmitFigure(cr, p, figure.Count, figure.Closed);
+                } else {
+                    EmitStrokeRuns(cr, p, figure.Count, figure.Closed, reach, guard, cull);
+                }
+                any = true;
+            }
+            if (!any) break;
+            ApplyStroke(cr, c.Width, style, Dashes);
+            SetSource(cr, c.Paint);
+            cairo_stroke(cr);
+            break;
+        }
+        case Op::FillCircle:
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, c.X, c.Y, c.W, 0.0, 2.0 * std::numbers::pi);
+            SetSource(cr, c.Paint);
+            cairo_fill(cr);
+            break;
+        case Op::StrokeCircle:
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, c.X, c.Y, c.W, 0.0, 2.0 * std::numbers::pi);
+            cairo_set_line_width(cr, c.Width);
+            cairo_set_dash(cr, nullptr, 0, 0.0);
+            SetSource(cr, c.Paint);
+            cairo_stroke(cr);
+            break;
+        case Op::FillRectangle:
+            cairo_rectangle(cr, c.X, c.Y, c.W, c.H);
+            SetSource(cr, c.Paint);
+            cairo_fill(cr);
+            break;
+        case Op::Text: {
+            const GlyphLayout& layout = *Texts[c.Index];
+            SetSource(cr, c.Paint);
+            for (const GlyphRun& run : layout.Runs) {
+                glyphs.assign(layout.Glyphs.begin() + run.First, layout.Glyphs.begin() + run.First + run.Count);
+                for (cairo_glyph_t& glyph : glyphs) {
+                    glyph.x += c.X;
+                    glyph.y += c.Y;
+                }
+                cairo_set_scaled_font(cr, run.Font);
+                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace Kelvane::Platform::Detail
