@@ -7,7 +7,7 @@
 #include "data/MapDatabase.h"
 #include "data/MapImporter.h"
 #include "data/MapSchema.h"
-#include "data/sqlite/SqliteStatement.h"
+#include "platform/sqlite/SqliteStatement.h"
 
 #include <cstring>
 #include <exception>

@@ -4,7 +4,7 @@
 #include "data/MapQuerySql.h"
 #include "data/MapSchema.h"
 #include "data/UtcTimestamp.h"
-#include "data/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteException.h"
 #include "platform/async/ThreadPool.h"
 
 #include <array>

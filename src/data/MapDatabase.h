@@ -4,9 +4,10 @@
 #include "data/PlaceRow.h"
 #include "data/PoiRow.h"
 #include "data/WayRow.h"
-#include "data/sqlite/SqliteConnection.h"
-#include "data/sqlite/SqliteStatement.h"
-#include "data/sqlite/SqliteTransaction.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteStatement.h"
+#include "platform/sqlite/SqliteTransaction.h"
 #include "pbf/OsmElementType.h"
 #include "platform/async/Task.h"
 
@@ -21,6 +22,12 @@
 #include <vector>
 
 namespace Kelvane::Data {
+
+// The SQLite wrappers live in the platform layer, shared with the settings store.
+using Platform::SqliteConnection;
+using Platform::SqliteException;
+using Platform::SqliteStatement;
+using Platform::SqliteTransaction;
 
 // One map database file: its connection, the prepared inserts of an import,
 // metadata, regions and the map view's queries. Not safe for concurrent use;

@@ -1,8 +1,8 @@
 #include "data/GeometryBlob.h"
 #include "data/MapDatabase.h"
 #include "data/MapSchema.h"
-#include "data/TempFolder.h"
-#include "data/sqlite/SqliteException.h"
+#include "support/TempFolder.h"
+#include "platform/sqlite/SqliteException.h"
 
 #include <gtest/gtest.h>
 

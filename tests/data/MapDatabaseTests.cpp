@@ -2,8 +2,8 @@
 #include "data/MapDatabase.h"
 #include "data/MapSchema.h"
 #include "data/UtcTimestamp.h"
-#include "data/TempFolder.h"
-#include "data/sqlite/SqliteException.h"
+#include "support/TempFolder.h"
+#include "platform/sqlite/SqliteException.h"
 #include "platform/async/RunUntilComplete.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 #include "data/MapImporter.h"
 
 #include "data/MapDatabase.h"
-#include "data/sqlite/SqliteConnection.h"
-#include "data/sqlite/SqliteStatement.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteStatement.h"
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/RunUntilComplete.h"
 #include "support/OsmBlockWriter.h"
 #include "support/PbfWriter.h"
 #include "support/SharedData.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "data/GeometryBlob.h"
 #include "data/MapDatabase.h"
 #include "data/MapSchema.h"
-#include "data/TempFolder.h"
+#include "support/TempFolder.h"
 #include "pbf/OsmElementType.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "data/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteConnection.h"
 
-#include "data/sqlite/SqliteException.h"
-#include "data/sqlite/SqliteStatement.h"
+#include "platform/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteStatement.h"
 
 #include <sqlite3.h>
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 void SqliteConnection::Closer::operator()(sqlite3* handle) const noexcept
 {
@@ -35,4 +35,4 @@ bool SqliteConnection::IsInTransaction() const noexcept
     return sqlite3_get_autocommit(_handle.get()) == 0;
 }
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

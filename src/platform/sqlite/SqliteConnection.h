@@ -6,7 +6,7 @@
 
 struct sqlite3;
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 class SqliteTransaction;
 
@@ -44,4 +44,4 @@ private:
     SqliteTransaction* _currentTransaction = nullptr;
 };
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

@@ -1,8 +1,8 @@
-#include "data/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteException.h"
 
 #include <sqlite3.h>
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 SqliteException::SqliteException(int extendedResultCode, const std::string& message)
     : std::runtime_error(message), _extendedResultCode(extendedResultCode)
@@ -18,4 +18,4 @@ SqliteException SqliteException::FromConnection(sqlite3* handle, int resultCode)
     return SqliteException(code, sqlite3_errmsg(handle));
 }
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

@@ -5,7 +5,7 @@
 
 struct sqlite3;
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 // An error reported by SQLite, with its result code and message.
 class SqliteException : public std::runtime_error {
@@ -23,4 +23,4 @@ private:
     int _extendedResultCode;
 };
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

@@ -1,14 +1,14 @@
-#include "data/sqlite/SqliteStatement.h"
+#include "platform/sqlite/SqliteStatement.h"
 
-#include "data/sqlite/SqliteConnection.h"
-#include "data/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteException.h"
 
 #include <sqlite3.h>
 
 #include <climits>
 #include <string>
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::string_view SqliteStatement::Sql() const noexcept
     return sql == nullptr ? std::string_view() : std::string_view(sql);
 }
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

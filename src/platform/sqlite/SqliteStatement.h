@@ -8,7 +8,7 @@
 
 struct sqlite3_stmt;
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 class SqliteConnection;
 
@@ -73,4 +73,4 @@ private:
     SqliteConnection* _connection;
 };
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

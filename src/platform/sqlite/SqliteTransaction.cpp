@@ -1,10 +1,10 @@
-#include "data/sqlite/SqliteTransaction.h"
+#include "platform/sqlite/SqliteTransaction.h"
 
-#include "data/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteConnection.h"
 
 #include <stdexcept>
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : _connection(connection)
 {
@@ -47,4 +47,4 @@ void SqliteTransaction::Finish() noexcept
     if (_connection._currentTransaction == this) _connection._currentTransaction = nullptr;
 }
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

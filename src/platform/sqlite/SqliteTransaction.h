@@ -1,6 +1,6 @@
 #pragma once
 
-namespace Kelvane::Data {
+namespace Kelvane::Platform {
 
 class SqliteConnection;
 
@@ -33,4 +33,4 @@ private:
     bool _active = false;
 };
 
-} // namespace Kelvane::Data
+} // namespace Kelvane::Platform

@@ -1,7 +1,7 @@
-#include "data/TempFolder.h"
-#include "data/sqlite/SqliteConnection.h"
-#include "data/sqlite/SqliteException.h"
-#include "data/sqlite/SqliteStatement.h"
+#include "support/TempFolder.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteStatement.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,9 +9,9 @@
 #include <array>
 #include <string>
 
-using Kelvane::Data::SqliteConnection;
-using Kelvane::Data::SqliteException;
-using Kelvane::Data::SqliteStatement;
+using Kelvane::Platform::SqliteConnection;
+using Kelvane::Platform::SqliteException;
+using Kelvane::Platform::SqliteStatement;
 using Kelvane::Testing::TempFolder;
 
 namespace {

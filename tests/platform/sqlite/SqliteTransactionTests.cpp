@@ -1,17 +1,17 @@
-#include "data/TempFolder.h"
-#include "data/sqlite/SqliteConnection.h"
-#include "data/sqlite/SqliteException.h"
-#include "data/sqlite/SqliteStatement.h"
-#include "data/sqlite/SqliteTransaction.h"
+#include "support/TempFolder.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteStatement.h"
+#include "platform/sqlite/SqliteTransaction.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-using Kelvane::Data::SqliteConnection;
-using Kelvane::Data::SqliteException;
-using Kelvane::Data::SqliteStatement;
-using Kelvane::Data::SqliteTransaction;
+using Kelvane::Platform::SqliteConnection;
+using Kelvane::Platform::SqliteException;
+using Kelvane::Platform::SqliteStatement;
+using Kelvane::Platform::SqliteTransaction;
 using Kelvane::Testing::TempFolder;
 
 namespace {
