@@ -1,7 +1,7 @@
 #include "rendering/MapRenderer.h"
 
 #include "data/MapImporter.h"
-#include "data/sqlite/SqliteException.h"
+#include "platform/sqlite/SqliteException.h"
 #include "platform/async/RunUntilComplete.h"
 #include "rendering/TestMap.h"
 #include "support/SharedData.h"
