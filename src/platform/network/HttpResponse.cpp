@@ -1,0 +1,44 @@
+#include "platform/network/HttpResponse.h"
+
+#include "platform/network/HttpTransfer.h"
+
+#include <utility>
+#include <vector>
+
+namespace Kelvane::Platform {
+
+namespace {
+
+Task<std::string> ReadRest(std::shared_ptr<Detail::HttpTransfer> transfer, CancellationToken token)
+{
+    std::string text;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const std::size_t count = co_await Detail::HttpTransfer::ReadAsync(transfer, buffer, token);
+        if (count == 0) co_return text;
+        text.append(reinterpret_cast<const char*>(buffer.data()), count);
+    }
+}
+
+} // namespace
+
+HttpResponse::HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker, int statusCode,
+                           std::optional<std::int64_t> contentLength) noexcept
+    : _statusCode(statusCode), _contentLength(contentLength), _transfer(std::move(transfer)), _worker(std::move(worker))
+{
+}
+
+HttpResponse::~HttpResponse() = default;
+
+Task<std::size_t> HttpResponse::ReadAsync(std::span<std::uint8_t> buffer, CancellationToken token)
+{
+    // The read holds the transfer itself, so a dropped read never outlives it.
+    return Detail::HttpTransfer::ReadAsync(_transfer, buffer, std::move(token));
+}
+
+Task<std::string> HttpResponse::ReadAsStringAsync(CancellationToken token)
+{
+    return ReadRest(_transfer, std::move(token));
+}
+
+} // namespace Kelvane::Platform
