@@ -11,8 +11,9 @@ enum class CanvasDashStyle { Solid, Dash, Dot, DashDot };
 // How a stroke is drawn. A drawing call takes a copy of the style, so a style
 // can be changed between calls. Dash lengths are in units of the stroke width;
 // a non-empty CustomDashStyle (dash, gap, dash, gap...) replaces DashStyle.
-// The rasteriser has one cap for line ends and dash ends: StartCap is used
-// for all of them (EndCap and DashCap are kept for the drawing code's sake).
+// The rasteriser has one cap style per stroke: a dashed stroke uses DashCap
+// for its dash ends and its two line ends alike, a solid one StartCap (EndCap
+// is kept for the drawing code's sake).
 struct CanvasStrokeStyle {
     CanvasCapStyle StartCap = CanvasCapStyle::Flat;
     CanvasCapStyle EndCap = CanvasCapStyle::Flat;

@@ -102,7 +102,8 @@ TEST(CanvasDrawingSessionTests, DashLengthsAreInStrokeWidths)
     {
         CanvasDrawingSession ds(target);
         ds.Clear(White);
-        CanvasStrokeStyle style; // flat caps: a dash is exactly its length
+        CanvasStrokeStyle style;
+        style.DashCap = CanvasCapStyle::Flat; // a dash is then exactly its length
         style.DashStyle = CanvasDashStyle::Dash;
         style.CustomDashStyle = {2, 4};
         ds.DrawGeometry(MakeGeometry(ds, {{{{0, 10}, {200, 10}}, Open}}), Blue, 4, style);

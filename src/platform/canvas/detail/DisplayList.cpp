@@ -73,34 +73,30 @@ bool ClipSegment(const Rect& r, double& x0, double& y0, double& x1, double& y1) 
     return true;
 }
 
-// Strokes the segments that can reach the band. With round caps and joins a
-// stroke is the set of points within half the width of the line, so a run
-// may be cut wherever a dropped segment ends: that point lies outside the
-// band's reach. Other styles keep every segment (dashes would lose their
-// phase, miters their points) and are only clipped to the guard rectangle.
+// Strokes the segments that can reach the band. A run may be cut wherever a
+// dropped segment ends: that point lies farther from the band than any cap or
+// join drawn around it can reach (the reach counts miters and square caps).
+// A dashed run starts at the last whole dash period before its first
+// segment, so its dashes fall where they fall on the whole figure. Points
+// beyond the guard rectangle are clipped to it.
 void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool closed, const Rect& reach,
-                    const Rect& guard, bool cull) noexcept
+                    const Rect& guard, double period) noexcept
 {
-    const Rect& keepRect = cull ? reach : guard;
     const std::uint32_t segments = closed ? count : count - 1;
-    auto point = [&](std::uint32_t i, double& x, double& y) {
-        i = i == count ? 0 : i;
-        x = p[2 * i];
-        y = p[2 * i + 1];
-    };
-    auto kept = [&](std::uint32_t s) {
-        double x0, y0, x1, y1;
-        point(s, x0, y0);
-        point(s + 1, x1, y1);
-        return keepRect.SegmentMayTouch(x0, y0, x1, y1);
-    };
+    const bool dashed = period > 0.0;
+    auto px = [&](std::uint32_t i) -> double { return p[2 * (i == count ? 0 : i)]; };
+    auto py = [&](std::uint32_t i) -> double { return p[2 * (i == count ? 0 : i) + 1]; };
+    auto length = [&](std::uint32_t s) { return std::hypot(px(s + 1) - px(s), py(s + 1) - py(s)); };
+    auto kept = [&](std::uint32_t s) { return reach.SegmentMayTouch(px(s), py(s), px(s + 1), py(s + 1)); };
 
+    // A closed solid figure is walked from just after a dropped segment, so
+    // that no run is split at its first point.
     std::uint32_t start = 0;
     bool all = true;
     if (closed) {
         for (std::uint32_t s = 0; s < segments; ++s) {
             if (!kept(s)) {
-                start = s + 1;
+                start = dashed ? 0 : s + 1;
                 all = false;
                 break;
             }
@@ -108,37 +104,56 @@ void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool close
     }
     bool inRun = false;
     int moves = 0;
+    double along = 0.0; // length of the figure up to the current segment (dashed only)
     for (std::uint32_t k = 0; k < segments; ++k) {
         const std::uint32_t s = (start + k) % segments;
+        const double segmentLength = dashed ? length(s) : 0.0;
         if (!kept(s)) {
             inRun = false;
+            along += segmentLength;
             continue;
         }
-        double x0, y0, x1, y1;
-        point(s, x0, y0);
-        point(s + 1, x1, y1);
+        double x0 = px(s), y0 = py(s), x1 = px(s + 1), y1 = py(s + 1);
         const bool startInside = guard.MinX <= x0 && x0 <= guard.MaxX && guard.MinY <= y0 && y0 <= guard.MaxY;
         const bool endInside = guard.MinX <= x1 && x1 <= guard.MaxX && guard.MinY <= y1 && y1 <= guard.MaxY;
         if (!startInside || !endInside) {
             if (!ClipSegment(guard, x0, y0, x1, y1)) {
                 inRun = false;
+                along += segmentLength;
                 continue;
             }
             if (!startInside) inRun = false;
         }
         if (!inRun) {
-            cairo_move_to(cr, x0, y0);
             ++moves;
+            if (dashed && startInside && along > 0.0) {
+                const double target = std::floor(along / period) * period;
+                std::uint32_t j = s;
+                double at = along;
+                while (j > 0 && at - length(j - 1) > target) at -= length(--j);
+                if (j > 0) {
+                    const double t = (at - target) / std::max(length(j - 1), 1e-12);
+                    cairo_move_to(cr, px(j) + (px(j - 1) - px(j)) * t, py(j) + (py(j - 1) - py(j)) * t);
+                } else {
+                    cairo_move_to(cr, px(0), py(0));
+                }
+                for (std::uint32_t v = j; v <= s; ++v) cairo_line_to(cr, px(v), py(v));
+            } else {
+                cairo_move_to(cr, x0, y0);
+            }
         }
         cairo_line_to(cr, x1, y1);
         inRun = endInside;
+        along += segmentLength;
     }
     if (closed && all && moves == 1 && inRun) cairo_close_path(cr);
 }
 
-// Sutherland-Hodgman against the guard rectangle, one side at a time; inside
-// the rectangle the winding of every point stays what it was.
-void EmitClippedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const Rect& guard) noexcept
+// Sutherland-Hodgman against a rectangle, one side at a time; inside the
+// rectangle the winding of every point stays what it was. Clipping a fill to
+// its band hands cairo only the edges it would draw there, and keeps far
+// points out of its fixed-point range.
+void EmitClippedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const Rect& clip) noexcept
 {
     thread_local std::vector<double> a, b;
     a.assign(p, p + 2 * std::size_t{count});
@@ -147,14 +162,14 @@ void EmitClippedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const 
         const std::size_t n = a.size() / 2;
         auto inside = [&](double x, double y) {
             switch (side) {
-            case 0: return x >= guard.MinX;
-            case 1: return x <= guard.MaxX;
-            case 2: return y >= guard.MinY;
-            default: return y <= guard.MaxY;
+            case 0: return x >= clip.MinX;
+            case 1: return x <= clip.MaxX;
+            case 2: return y >= clip.MinY;
+            default: return y <= clip.MaxY;
             }
         };
         auto cross = [&](double x0, double y0, double x1, double y1) {
-            const double edge = side == 0 ? guard.MinX : side == 1 ? guard.MaxX : side == 2 ? guard.MinY : guard.MaxY;
+            const double edge = side == 0 ? clip.MinX : side == 1 ? clip.MaxX : side == 2 ? clip.MinY : clip.MaxY;
             if (side < 2) {
                 const double t = (edge - x0) / (x1 - x0);
                 b.push_back(edge);
@@ -216,9 +231,6 @@ void DisplayList::Reset() noexcept
 std::uint32_t DisplayList::AddStyle(const CanvasStrokeStyle& style)
 {
     StrokeParams params;
-    params.Cap = style.StartCap == CanvasCapStyle::Round    ? CAIRO_LINE_CAP_ROUND
-                 : style.StartCap == CanvasCapStyle::Square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT;
     params.Join = style.LineJoin == CanvasLineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
                   : style.LineJoin == CanvasLineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
                                                             : CAIRO_LINE_JOIN_MITER;
@@ -252,6 +264,13 @@ std::uint32_t DisplayList::AddStyle(const CanvasStrokeStyle& style)
         total += dashes[i];
     }
     if (!(total > 0.0)) dashCount = 0;
+
+    // cairo has one cap style for a stroke: dashed strokes take the dash cap
+    // (their dash ends far outnumber the two line ends), solid ones the start cap.
+    const CanvasCapStyle cap = dashCount > 0 ? style.DashCap : style.StartCap;
+    params.Cap = cap == CanvasCapStyle::Round    ? CAIRO_LINE_CAP_ROUND
+                 : cap == CanvasCapStyle::Square ? CAIRO_LINE_CAP_SQUARE
+                                                 : CAIRO_LINE_CAP_BUTT;
 
     for (std::uint32_t i = 0; i < Styles.size(); ++i) {
         const StrokeParams& s = Styles[i];
@@ -290,8 +309,8 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
             for (const Figure& figure : path.Figures) {
                 if (figure.Count < 3 || !band.Intersects(figure.Box)) continue;
                 const float* p = path.Points.data() + 2 * std::size_t{figure.First};
-                if (guard.Contains(figure.Box)) EmitFigure(cr, p, figure.Count, true);
-                else EmitClippedPolygon(cr, p, figure.Count, guard);
+                if (band.Contains(figure.Box)) EmitFigure(cr, p, figure.Count, true);
+                else EmitClippedPolygon(cr, p, figure.Count, band);
                 any = true;
             }
             if (!any) break;
@@ -303,16 +322,17 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
             const PathData& path = *Paths[c.Index];
             const StrokeParams& style = Styles[c.Style];
             const Rect reach = band.Grown(StrokeMargin(c.Width, style));
-            const bool cull =
-                style.Cap == CAIRO_LINE_CAP_ROUND && style.Join == CAIRO_LINE_JOIN_ROUND && style.DashCount == 0;
+            double period = 0.0;
+            for (std::uint32_t i = 0; i < style.DashCount; ++i) period += Dashes[style.FirstDash + i];
+            period *= c.Width;
             bool any = false;
             for (const Figure& figure : path.Figures) {
                 if (figure.Count < 2 || !reach.Intersects(figure.Box)) continue;
                 const float* p = path.Points.data() + 2 * std::size_t{figure.First};
-                if (reach.Contains(figure.Box) || (!cull && guard.Contains(figure.Box))) {
+                if (reach.Contains(figure.Box)) {
                     EmitFigure(cr, p, figure.Count, figure.Closed);
                 } else {
-                    EmitStrokeRuns(cr, p, figure.Count, figure.Closed, reach, guard, cull);
+                    EmitStrokeRuns(cr, p, figure.Count, figure.Closed, reach, guard, period);
                 }
                 any = true;
             }
