@@ -1,0 +1,424 @@
+#include "rendering/MapRenderer.h"
+
+#include "platform/async/RunUntilComplete.h"
+#include "platform/canvas/CanvasRenderTarget.h"
+#include "rendering/TestMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kelvane::Platform {
+
+void PrintTo(Color color, std::ostream* os)
+{
+    char text[10];
+    std::snprintf(text, sizeof text, "#%08X", static_cast<unsigned>(color.ToArgb()));
+    *os << text;
+}
+
+} // namespace Kelvane::Platform
+
+using Kelvane::Data::GeoPoint;
+using Kelvane::Data::MapDatabase;
+using Kelvane::Pbf::OsmElementType;
+using Kelvane::Platform::CanvasRenderTarget;
+using Kelvane::Platform::Color;
+using Kelvane::Platform::RunUntilComplete;
+using Kelvane::Rendering::MapRenderer;
+using Kelvane::Rendering::MapTheme;
+using Kelvane::Rendering::MapViewport;
+using Kelvane::Rendering::ScreenPoint;
+using Kelvane::Testing::TestMap;
+
+namespace {
+
+using Points = std::vector<std::pair<float, float>>;
+using CachedWay = MapRenderer::CachedWay;
+
+// Three label cells across (two whole ones and a sliver of the grid's extra column).
+constexpr int Size = 360;
+
+// Frames drawn from cache lists filled by hand. The view is centred so that the
+// frame's origin is 0: screen pixels are the cached world pixels, exact in
+// single precision, so every edge lies where the test puts it.
+class MapRendererDrawTests : public ::testing::Test {
+protected:
+    MapRendererDrawTests()
+    {
+        SetZoom(16);
+        _renderer.Ways.emplace();
+        _renderer.Pois.emplace();
+        _renderer.Places.emplace();
+    }
+
+    void SetZoom(double zoom)
+    {
+        _view.Zoom = zoom;
+        _view.Width = Size;
+        _view.Height = Size;
+        _view.CenterLon = Size * 0.5 / (256 * std::pow(2.0, zoom)) * 360 - 180;
+        _view.CenterLat = _view.PixelYToLat(Size * 0.5);
+    }
+
+    CachedWay& AddWay(OsmElementType type, std::string subtype, const Points& points, bool closed = false)
+    {
+        CachedWay& way = _renderer.Ways->emplace_back();
+        way.Type = type;
+        way.Subtype = std::move(subtype);
+        for (const auto& [x, y] : points) {
+            way.Xs.push_back(x);
+            way.Ys.push_back(y);
+        }
+        way.IsClosed = closed;
+        return way;
+    }
+
+    void AddBox(OsmElementType type, std::string subtype, float x0, float y0, float x1, float y1, bool closed = true)
+    {
+        AddWay(type, std::move(subtype), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, closed);
+    }
+
+    // A frame draws nothing without ways; this one stays off the canvas.
+    void AddOffCanvasWay() { AddWay(OsmElementType::Road, "service", {{-500, -500}, {-490, -500}}); }
+
+    // Points of interest and places go by screen position at the current zoom.
+    void AddPoi(std::string type, std::string subtype, std::string name, double x, double y)
+    {
+        const GeoPoint p = _view.ScreenToLatLon(x, y);
+        _renderer.Pois->push_back({std::move(type), std::move(subtype), std::move(name), p.Lat, p.Lon});
+    }
+
+    void AddPlace(std::string placeType, std::string name, double x, double y)
+    {
+        const GeoPoint p = _view.ScreenToLatLon(x, y);
+        _renderer.Places->push_back({std::move(placeType), std::move(name), p.Lat, p.Lon});
+    }
+
+    // One frame over the background colour, as the page's canvas clears to it.
+    void Render()
+    {
+        auto ds = _target.CreateDrawingSession();
+        ds.Clear(Theme().BackgroundColor);
+        _renderer.Draw(ds, _target);
+        ds.Flush();
+    }
+
+    const MapTheme& Theme() const { return *_renderer.Theme; }
+    Color At(int x, int y) const { return _target.GetPixelColor(x, y); }
+
+    // Pixels of the colour in the box [x0, x1) x [y0, y1), clipped to the canvas.
+    int Count(Color color, int x0, int y0, int x1, int y1) const
+    {
+        int count = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, Size); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, Size); ++x) count += At(x, y) == color ? 1 : 0;
+        return count;
+    }
+
+    // Something other than the listed colours lies in the box.
+    bool HasInkOtherThan(std::initializer_list<Color> colors, int x0, int y0, int x1, int y1) const
+    {
+        for (int y = std::max(y0, 0); y < std::min(y1, Size); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, Size); ++x)
+                if (std::find(colors.begin(), colors.end(), At(x, y)) == colors.end()) return true;
+        return false;
+    }
+
+    bool HasInk(int x0, int y0, int x1, int y1) const
+    {
+        return HasInkOtherThan({Theme().BackgroundColor}, x0, y0, x1, y1);
+    }
+
+    // The label of a point of interest at (x, y) stands just above its circle.
+    bool HasPoiLabel(int x, int y) const { return HasInk(x - 30, y - 22, x + 30, y - 7); }
+
+    MapDatabase _database{"never-opened.osm.db"};
+    MapViewport _view;
+    MapRenderer _renderer{_database, _view, nullptr};
+    CanvasRenderTarget _target{Size, Size};
+};
+
+// ---- Widths ----
+
+TEST(MapRendererWidthTests, RoadAndWaterwayWidthsAtTheZoomEdges)
+{
+    struct Case {
+        bool Waterway;
+        const char* Value;
+        double Zoom;
+        float Width;
+    };
+    const Case cases[] = {
+        {false, "footway", 13.9, -1},
+        {false, "footway", 14, 0.8f * 1.8f},
+        {false, "cycleway", 13.99, -1},
+        {false, "path", 16, 2},
+        {false, "footway", 5, -1}, // the gate comes before the floor of 1 px
+        {false, "track", 12.99, -1},
+        {false, "track", 13, 0.6f * 1.2f},
+        {false, "motorway", 9.99, 2},
+        {false, "service", 9.99, 1},
+        {false, "", 4, 1},
+        {false, "motorway_link", 10, 4 * 0.8f},
+        {false, "motorway", 11.99, 4 * 0.8f},
+        {false, "motorway", 12, 4 * 1.2f},
+        {false, "motorway", 16, 10},
+        {false, "trunk_link", 15.99, 3.5f * 1.8f},
+        {false, "primary", 16, 7.5f},
+        {false, "secondary_link", 14, 2.5f * 1.8f},
+        {false, "tertiary", 12, 2 * 1.2f},
+        {false, "residential", 13, 1.5f * 1.2f},
+        {false, "residential", 14, 1.5f * 1.8f},
+        {false, "living_street", 16, 3.75f},
+        {false, "pedestrian", 9, 1},
+        {false, "Motorway", 16, 2.5f}, // values are case-sensitive
+        {false, "bridleway", 14, 1.8f},
+        {true, "river", 16, 7.5f},
+        {true, "river", 9, 1.5f},
+        {true, "canal", 12, 2.5f * 1.2f},
+        {true, "stream", 13.99, -1},
+        {true, "stream", 14, 1.5f * 1.8f},
+        {true, "brook", 16, 3.75f},
+        {true, "ditch", 13.99, -1},
+        {true, "drain", 14, 0.8f * 1.8f},
+        {true, "water", 15, 1.8f},
+        {true, "", 9.99, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << (test.Waterway ? "waterway " : "highway ") << '"' << test.Value
+                                        << "\" at zoom " << test.Zoom);
+        const float width = test.Waterway ? MapRenderer::GetWaterwayWidth(test.Value, test.Zoom)
+                                          : MapRenderer::GetRoadWidth(test.Value, test.Zoom);
+        EXPECT_FLOAT_EQ(width, test.Width);
+    }
+}
+
+TEST(MapRendererWidthTests, WaterwayLinesAreTheSixLinearValues)
+{
+    for (const char* value : {"river", "stream", "canal", "ditch", "drain", "brook"})
+        EXPECT_TRUE(MapRenderer::IsWaterwayLine(value)) << value;
+    for (const char* value : {"water", "riverbank", "River", "", "dam"})
+        EXPECT_FALSE(MapRenderer::IsWaterwayLine(value)) << value;
+}
+
+// ---- Geometry layers ----
+
+TEST_F(MapRendererDrawTests, FrameDrawsEachLayerInItsColourAndOrder)
+{
+    const MapTheme& theme = Theme();
+    // Land use, the forest left open: its fill closes it anyway.
+    AddWay(OsmElementType::Park, "forest", {{10, 200}, {10, 350}, {170, 350}, {170, 200}});
+    AddBox(OsmElementType::Park, "", 200, 300, 260, 350);
+    AddBox(OsmElementType::Water, "water", 40, 220, 100, 280);
+    // A river bent like a U: stroked only, never filled.
+    AddWay(OsmElementType::Water, "river", {{200, 20}, {200, 120}, {340, 120}, {340, 20}});
+    // Two overlapping buildings and the open outline of a third.
+    AddBox(OsmElementType::Building, "", 20, 20, 140, 100);
+    AddBox(OsmElementType::Building, "", 100, 70, 160, 110);
+    AddBox(OsmElementType::Building, "", 20, 120, 140, 180, false);
+    // A motorway (10 px, casing 12 px) over the buildings and the river, a
+    // footway (2 px, dashes of 4 px every 12 px) across it.
+    AddWay(OsmElementType::Road, "motorway", {{-20, 60}, {380, 60}});
+    AddWay(OsmElementType::Road, "footway", {{300, 10}, {300, 180}});
+    AddWay(OsmElementType::Road, "", {{180, 190}, {380, 190}});
+    Render();
+
+    struct Probe {
+        const char* What;
+        int X, Y;
+        Color Expected;
+    };
+    const Probe probes[] = {
+        {"background", 250, 250, theme.BackgroundColor},
+        {"open land use, filled", 30, 330, theme.GetAreaColor("forest")},
+        {"land use without subtype", 230, 325, theme.AreaColor},
+        {"lake fill", 70, 250, theme.WaterColor},
+        {"lake outline outside its fill", 70, 219, theme.WaterColor},
+        {"forest beyond the lake outline", 70, 216, theme.GetAreaColor("forest")},
+        {"river stroke", 200, 90, theme.WaterColor},
+        {"inside the river's bend", 270, 70, theme.BackgroundColor},
+        {"building", 40, 40, theme.BuildingFill},
+        {"overlap of two buildings", 120, 85, theme.BuildingFill},
+        {"open building outline", 80, 150, theme.BackgroundColor},
+        {"motorway over a building", 80, 60, theme.GetRoadColor("motorway")},
+        {"motorway over the river", 200, 60, theme.GetRoadColor("motorway")},
+        {"motorway casing", 80, 54, theme.GetCasingColor("motorway")},
+        {"motorway casing below", 250, 65, theme.GetCasingColor("motorway")},
+        {"footway dash over the motorway", 299, 60, theme.GetRoadColor("footway")},
+        {"footway first dash", 299, 12, theme.GetRoadColor("footway")},
+        {"footway gap", 299, 18, theme.BackgroundColor},
+        {"road without subtype", 250, 189, theme.RoadColor},
+    };
+    for (const Probe& probe : probes) EXPECT_EQ(At(probe.X, probe.Y), probe.Expected) << probe.What;
+}
+
+TEST_F(MapRendererDrawTests, CasingsFromZoom13ForRoadsOfAtLeastTwoPixels)
+{
+    struct Case {
+        const char* Highway;
+        double Zoom;
+        bool Casing;
+    };
+    const Case cases[] = {
+        {"motorway", 12.99, false}, {"motorway", 13, true},   {"residential", 13, false},
+        {"residential", 14, true},  {"secondary", 14, true},  {"service", 14, false},
+        {"service", 16, true},      {"footway", 16, false}, // paths never get one, even at 2 px
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.Highway << " at zoom " << test.Zoom);
+        _renderer.Ways->clear();
+        SetZoom(test.Zoom);
+        // The road's top edge on row 100, so row 99 holds the casing alone.
+        const float width = MapRenderer::GetRoadWidth(test.Highway, test.Zoom);
+        AddWay(OsmElementType::Road, test.Highway, {{-20, 100 + width / 2}, {380, 100 + width / 2}});
+        Render();
+        // Column 174 lies inside a footway dash.
+        EXPECT_EQ(At(174, 100), Theme().GetRoadColor(test.Highway));
+        EXPECT_EQ(At(174, 99), test.Casing ? Theme().GetCasingColor(test.Highway) : Theme().BackgroundColor);
+    }
+}
+
+TEST_F(MapRendererDrawTests, BuildingsFromZoom10OutlinedFrom15)
+{
+    struct Case {
+        double Zoom;
+        bool Filled;
+        bool Outlined;
+    };
+    for (const Case& test : {Case{9.99, false, false}, Case{10, true, false}, Case{14.99, true, false},
+                             Case{15, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << test.Zoom);
+        _renderer.Ways->clear();
+        SetZoom(test.Zoom);
+        AddBox(OsmElementType::Building, "", 100, 100, 260, 260);
+        Render();
+        const Color fill = Theme().BuildingFill;
+        const Color background = Theme().BackgroundColor;
+        EXPECT_EQ(At(180, 180), test.Filled ? fill : background);
+        // The outline (0.8 px on the edge at y = 100) covers part of row 100.
+        if (test.Outlined) {
+            EXPECT_NE(At(180, 100), fill);
+            EXPECT_NE(At(180, 100), background);
+        } else {
+            EXPECT_EQ(At(180, 100), test.Filled ? fill : background);
+        }
+    }
+}
+
+TEST_F(MapRendererDrawTests, EmptyCacheDrawsNothing)
+{
+    SetZoom(17);
+    AddPoi("amenity", "restaurant", "Adler", 180, 180);
+    AddPlace("city", "Vaduz", 180, 100);
+    for (const bool absent : {false, true}) {
+        if (absent) _renderer.Ways.reset();
+        Render();
+        EXPECT_FALSE(HasInk(0, 0, Size, Size)) << (absent ? "no way list" : "an empty way list");
+    }
+}
+
+// A frame drawn from a real cache: the refresh's projection and the frame's origin agree.
+TEST(MapRendererCachedFrameTests, CachedRoadAndLakeLandWhereTheyAre)
+{
+    TestMap map;
+    MapViewport view;
+    view.CenterLat = 47.141;
+    view.CenterLon = 9.521;
+    view.Zoom = 16;
+    view.Width = Size;
+    view.Height = Size;
+    const auto at = [&](double x, double y) { return view.ScreenToLatLon(x, y); };
+    map.AddWay(OsmElementType::Road, "motorway", {at(-20, 180), at(380, 180)});
+    map.AddWay(OsmElementType::Water, "water", {at(40, 40), at(120, 40), at(120, 120), at(40, 120), at(40, 40)});
+    MapRenderer renderer(map.Database(), view, nullptr);
+    RunUntilComplete(renderer.EnsureCacheAsync());
+
+    CanvasRenderTarget target(Size, Size);
+    {
+        auto ds = target.CreateDrawingSession();
+        ds.Clear(renderer.Theme->BackgroundColor);
+        renderer.Draw(ds, target);
+        ds.Flush();
+    }
+    EXPECT_EQ(target.GetPixelColor(180, 180), renderer.Theme->GetRoadColor("motorway"));
+    EXPECT_EQ(target.GetPixelColor(80, 80), renderer.Theme->WaterColor);
+    EXPECT_EQ(target.GetPixelColor(180, 300), renderer.Theme->BackgroundColor);
+}
+
+// ---- Batches ----
+
+// Where batch edges show: ways `First`, `First` + 1 (and `First` + 2 unless
+// `Pair`) overlap their neighbour in [40, 60) and [60, 80) at row Y.
+struct BatchSpot {
+    std::size_t First;
+    float Y;
+    bool Pair;
+};
+constexpr BatchSpot BatchSpots[] = {{0, 40, true}, {498, 120, false}, {998, 200, false}, {1199, 280, true}};
+constexpr std::size_t BatchWays = 1201;
+
+// Ways 0..1200 of one group: batches [0, 500), [500, 1000), [1000, 1201).
+template <class MakeWay>
+void AddBatchWays(MakeWay makeWay)
+{
+    for (std::size_t i = 0; i < BatchWays; ++i) {
+        float x = -200, y = -200; // off the canvas unless at a spot
+        for (const BatchSpot& spot : BatchSpots) {
+            const std::size_t count = spot.Pair ? 2 : 3;
+            if (i >= spot.First && i < spot.First + count) {
+                x = 20 + 20 * static_cast<float>(i - spot.First);
+                y = spot.Y;
+            }
+        }
+        makeWay(x, y);
+    }
+}
+
+// Even-odd over the figures of one batch: where two ways of a batch overlap
+// the fill cancels; ways of different batches both fill.
+TEST_F(MapRendererDrawTests, AreasOfOneColourFillInBatchesOf500)
+{
+    AddBatchWays([&](float x, float y) { AddBox(OsmElementType::Park, "forest", x, y - 20, x + 40, y + 20); });
+    Render();
+    const Color forest = Theme().GetAreaColor("forest");
+    const Color background = Theme().BackgroundColor;
+    for (const BatchSpot& spot : BatchSpots) {
+        SCOPED_TRACE(testing::Message() << "ways from " << spot.First);
+        const int y = static_cast<int>(spot.Y);
+        EXPECT_EQ(At(30, y), forest);
+        EXPECT_EQ(At(50, y), background); // same batch
+        if (!spot.Pair) {
+            EXPECT_EQ(At(70, y), forest); // ways 499 and 500, 999 and 1000
+        }
+    }
+}
+
+// One stroke covers its overlaps once; a translucent colour shows where two
+// batches overlap.
+TEST_F(MapRendererDrawTests, WaysOfOneColourAndWidthStrokeInBatchesOf500)
+{
+    MapTheme theme = MapTheme::Light();
+    theme.RoadColors["motorway"] = Color::FromArgb(0x80, 0x00, 0x00, 0xFF);
+    _renderer.Theme = &theme;
+    SetZoom(12.5); // 4.8 px, no casing
+    AddBatchWays([&](float x, float y) { AddWay(OsmElementType::Road, "motorway", {{x, y + 0.5f}, {x + 40, y + 0.5f}}); });
+    Render();
+    for (const BatchSpot& spot : BatchSpots) {
+        SCOPED_TRACE(testing::Message() << "ways from " << spot.First);
+        const int y = static_cast<int>(spot.Y);
+        const Color once = At(30, y);
+        EXPECT_NE(once, theme.BackgroundColor);
+        EXPECT_EQ(At(50, y), once);
+        if (!spot.Pair) {
+            EXPECT_NE(At(70, y), once);
+        }
+    }
+}
+
+} // namespace
