@@ -1,0 +1,88 @@
+#include "download/CacheFile.h"
+
+#include "platform/async/ThreadPool.h"
+#include "platform/storage/LocalFolder.h"
+#include "platform/storage/MapsFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace Kelvane::Download {
+
+namespace {
+
+[[noreturn]] void ThrowFileError(const char* what, const std::filesystem::path& path)
+{
+    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+} // namespace
+
+std::optional<std::string> CacheFile::ReadText(const std::string& name)
+{
+    try {
+        const std::filesystem::path path = Platform::LocalFolder::Path() / "Maps" / name;
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return std::nullopt;
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad()) return std::nullopt;
+        return text;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void CacheFile::WriteText(const std::string& name, const std::string& text)
+{
+    const std::filesystem::path path = Platform::GetMapsFolder() / name;
+    std::filesystem::path side = path;
+    side += ".writing";
+    const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowFileError("Cannot create cache file", side);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(side.c_str());
+            errno = error;
+            ThrowFileError("Cannot write cache file", side);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(side.c_str());
+        errno = error;
+        ThrowFileError("Cannot write cache file", side);
+    }
+    std::error_code error;
+    std::filesystem::rename(side, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(side, ignored);
+        throw std::filesystem::filesystem_error("Cannot replace cache file", path, error);
+    }
+}
+
+Platform::Task<std::optional<std::string>> CacheFile::ReadTextAsync(std::string name)
+{
+    const auto read = [name] { return ReadText(name); };
+    co_return co_await Platform::RunOnThreadPool(read);
+}
+
+Platform::Task<void> CacheFile::WriteTextAsync(std::string name, std::string text)
+{
+    const auto write = [name, text = std::move(text)] { WriteText(name, text); };
+    co_await Platform::RunOnThreadPool(write);
+}
+
+} // namespace Kelvane::Download

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "download/DownloadProgress.h"
+#include "download/MapRegion.h"
+#include "platform/async/CancellationToken.h"
+#include "platform/async/Task.h"
+#include "platform/events/Event.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace Kelvane::Download {
+
+// Fetches a region's extract into the "Maps" folder: into "<file>.partial",
+// resumed from its length by a range request, and renamed to the job's
+// FileName once the whole body has arrived. UI thread; the manager must
+// outlive its downloads.
+class MapDownloadManager {
+public:
+    static constexpr std::chrono::seconds DefaultStallWindow{10};
+    static constexpr std::size_t ReadSize = 65536;
+    static constexpr std::string_view PartialSuffix = ".partial";
+
+    // A read that gets no data within the stall window fails the download.
+    explicit MapDownloadManager(std::chrono::milliseconds stallWindow = DefaultStallWindow);
+
+    // Raised after every chunk written, on the thread that runs the download.
+    Platform::Event<const DownloadProgress&> Progress;
+
+    // Maps/<FileName> when that file exists; none otherwise. Creates nothing.
+    Platform::Task<std::optional<std::filesystem::path>> GetExistingMapPath(MapRegion job) const;
+    // Maps/<file name of Group>.osm.db; creates the folder, not the database.
+    Platform::Task<std::filesystem::path> GetDatabasePath(MapRegion job) const;
+
+    // Completes with the extract's path. Fails with HttpStatusException
+    // (status outside 200 to 299; nothing written), DownloadStalledException,
+    // OperationCanceledException, HttpRequestException (no connection, a body
+    // cut before its announced length) or the file system's errors; the
+    // partial file then keeps every byte received. Fails with
+    // std::invalid_argument for a job without an address or whose FileName
+    // is not a plain file name.
+    Platform::Task<std::filesystem::path> DownloadAsync(MapRegion job, Platform::CancellationToken token);
+
+private:
+    std::chrono::milliseconds _stallWindow;
+};
+
+} // namespace Kelvane::Download
