@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,7 +36,6 @@ using Kelvane::Platform::RunUntilComplete;
 using Kelvane::Rendering::MapRenderer;
 using Kelvane::Rendering::MapTheme;
 using Kelvane::Rendering::MapViewport;
-using Kelvane::Rendering::ScreenPoint;
 using Kelvane::Testing::TestMap;
 
 namespace {
@@ -41,7 +43,7 @@ namespace {
 using Points = std::vector<std::pair<float, float>>;
 using CachedWay = MapRenderer::CachedWay;
 
-// Three label cells across (two whole ones and a sliver of the grid's extra column).
+// Two label cells each way; the grid adds a third column and row past the edges.
 constexpr int Size = 360;
 
 // Frames drawn from cache lists filled by hand. The view is centred so that the
@@ -136,7 +138,7 @@ protected:
     }
 
     // The label of a point of interest at (x, y) stands just above its circle.
-    bool HasPoiLabel(int x, int y) const { return HasInk(x - 30, y - 22, x + 30, y - 7); }
+    bool HasPoiLabel(int x, int y) const { return HasInk(x - 30, y - 16, x + 30, y - 7); }
 
     MapDatabase _database{"never-opened.osm.db"};
     MapViewport _view;
@@ -407,7 +409,9 @@ TEST_F(MapRendererDrawTests, WaysOfOneColourAndWidthStrokeInBatchesOf500)
     theme.RoadColors["motorway"] = Color::FromArgb(0x80, 0x00, 0x00, 0xFF);
     _renderer.Theme = &theme;
     SetZoom(12.5); // 4.8 px, no casing
-    AddBatchWays([&](float x, float y) { AddWay(OsmElementType::Road, "motorway", {{x, y + 0.5f}, {x + 40, y + 0.5f}}); });
+    AddBatchWays([&](float x, float y) {
+        AddWay(OsmElementType::Road, "motorway", {{x, y + 0.5f}, {x + 40, y + 0.5f}});
+    });
     Render();
     for (const BatchSpot& spot : BatchSpots) {
         SCOPED_TRACE(testing::Message() << "ways from " << spot.First);
@@ -417,6 +421,248 @@ TEST_F(MapRendererDrawTests, WaysOfOneColourAndWidthStrokeInBatchesOf500)
         EXPECT_EQ(At(50, y), once);
         if (!spot.Pair) {
             EXPECT_NE(At(70, y), once);
+        }
+    }
+}
+
+// ---- Labels and points of interest ----
+
+TEST(MapRendererLabelTests, SplitLabelAtTheFirstSeparator)
+{
+    using Parts = std::pair<std::string_view, std::string_view>;
+    EXPECT_EQ(MapRenderer::SplitLabel(""), Parts("", ""));
+    EXPECT_EQ(MapRenderer::SplitLabel("Rathaus"), Parts("Rathaus", ""));
+    EXPECT_EQ(MapRenderer::SplitLabel("Rathaus\x1Ftownhall"), Parts("Rathaus", "townhall"));
+    EXPECT_EQ(MapRenderer::SplitLabel("\x1Ftownhall"), Parts("", "townhall"));
+    EXPECT_EQ(MapRenderer::SplitLabel("a\x1F" "b\x1F" "c"), Parts("a", "b\x1F" "c"));
+}
+
+TEST(MapRendererLabelTests, PlaceRanksFromCityToHamlet)
+{
+    const std::pair<const char*, int> ranks[] = {{"city", 0},   {"town", 1},     {"village", 2}, {"suburb", 3},
+                                                 {"hamlet", 4}, {"locality", 5}, {"", 5},        {"City", 5}};
+    for (const auto& [type, rank] : ranks) EXPECT_EQ(MapRenderer::GetPlaceRank(type), rank) << type;
+}
+
+TEST_F(MapRendererDrawTests, LabelLayersStartAtTheirZooms)
+{
+    struct Case {
+        double Zoom;
+        bool Places;
+        bool BuildingLabels;
+        bool Pois;
+    };
+    for (const Case& test : {Case{5.99, false, false, false}, Case{6, true, false, false},
+                             Case{16.99, true, false, false}, Case{17, true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << test.Zoom);
+        SetZoom(test.Zoom);
+        _renderer.Ways->clear();
+        _renderer.Pois->clear();
+        _renderer.Places->clear();
+        AddBox(OsmElementType::Building, "Rathaus\x1Ftownhall", 20, 20, 100, 60);
+        AddPoi("shop", "bakery", "Beck", 240, 300);
+        AddPlace("city", "Vaduz", 180, 200);
+        Render();
+        const Color fill = Theme().BuildingFill;
+        EXPECT_EQ(HasInk(120, 185, 240, 215), test.Places);
+        EXPECT_EQ(HasInkOtherThan({fill, Theme().BackgroundColor}, 22, 22, 98, 58), test.BuildingLabels);
+        EXPECT_EQ(At(240, 300) == Theme().GetPoiColor("shop"), test.Pois);
+        EXPECT_EQ(HasPoiLabel(240, 300), test.Pois);
+    }
+}
+
+TEST_F(MapRendererDrawTests, OneLabelPerGridCellFirstComeFirstServed)
+{
+    struct Poi {
+        double X, Y;
+        bool Drawn;
+        bool Labelled;
+    };
+    struct Case {
+        const char* What;
+        std::vector<Poi> Pois;
+    };
+    const Case cases[] = {
+        {"one cell", {{60, 100, true, true}, {140, 160, true, false}}},
+        {"two columns", {{60, 100, true, true}, {240, 100, true, true}}},
+        {"two rows", {{60, 100, true, true}, {60, 260, true, true}}},
+        // Truncation toward zero puts a point just left of the canvas in column 0.
+        {"left of the canvas", {{-10, 100, true, true}, {100, 160, true, false}}},
+        {"culled beyond 20 px", {{-25, 100, false, false}, {100, 160, true, true}}},
+    };
+    SetZoom(17);
+    AddOffCanvasWay();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.What);
+        _renderer.Pois->clear();
+        for (const Poi& poi : test.Pois) AddPoi("amenity", "restaurant", "Gasthaus Adler", poi.X, poi.Y);
+        Render();
+        for (const Poi& poi : test.Pois) {
+            SCOPED_TRACE(testing::Message() << "at " << poi.X << ", " << poi.Y);
+            const int x = static_cast<int>(poi.X);
+            const int y = static_cast<int>(poi.Y);
+            if (x >= 0) {
+                EXPECT_EQ(At(x, y) == Theme().GetPoiColor("amenity"), poi.Drawn);
+            }
+            EXPECT_EQ(HasPoiLabel(x, y), poi.Labelled);
+        }
+    }
+}
+
+TEST_F(MapRendererDrawTests, BuildingLabelTakesItsCellBeforePoints)
+{
+    struct Case {
+        const char* Subtype;
+        float Left; // of the 80 x 40 building
+        bool Closed;
+        bool Labelled;
+    };
+    const Case cases[] = {
+        {"Rathaus\x1Ftownhall", 20, true, true},
+        {"Rathaus", 20, true, true},
+        {"\x1Ftownhall", 20, true, false},
+        {"Rathaus", 20, false, false},
+        // A centroid left of the canvas would fall into column 0, but is skipped.
+        {"Rathaus", -100, true, false},
+    };
+    SetZoom(17);
+    std::vector<std::vector<Color>> frames;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << test.Subtype << "\" from x " << test.Left);
+        _renderer.Ways->clear();
+        _renderer.Pois->clear();
+        AddBox(OsmElementType::Building, test.Subtype, test.Left, 20, test.Left + 80, 60, test.Closed);
+        AddPoi("amenity", "cafe", "Cafe Amann", 140, 150);
+        Render();
+        const std::initializer_list<Color> plain{Theme().BuildingFill, Theme().BackgroundColor};
+        EXPECT_EQ(HasInkOtherThan(plain, 22, 22, 98, 58), test.Labelled);
+        EXPECT_EQ(At(140, 150), Theme().GetPoiColor("amenity"));
+        EXPECT_EQ(HasPoiLabel(140, 150), !test.Labelled);
+        frames.push_back(_target.GetPixelColors());
+    }
+    // The value after the separator is never shown.
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+TEST_F(MapRendererDrawTests, PointsOfInterestShownByValueAndName)
+{
+    struct Case {
+        const char* Type;
+        const char* Subtype;
+        const char* Name;
+        bool Drawn;
+        bool Labelled;
+    };
+    const Case cases[] = {
+        {"amenity", "bench", "", false, false},
+        {"amenity", "BENCH", "", false, false},
+        {"amenity", "bench", "Memorial bench", true, true},
+        {"amenity", "restaurant", "", true, true},
+        {"shop", "vacant", "", false, false},
+        {"shop", "VACANT", "Old shop", false, false},
+        {"shop", "Vacant", "", false, false},
+        {"amenity", "Parking_Entrance", "Garage", false, false},
+        {"tourism", "", "", true, false},
+        {"craft", "", "Smithy", true, true},
+    };
+    SetZoom(17);
+    AddOffCanvasWay();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.Type << '=' << test.Subtype << " named \"" << test.Name << '"');
+        _renderer.Pois->clear();
+        AddPoi(test.Type, test.Subtype, test.Name, 180, 200);
+        Render();
+        EXPECT_EQ(At(180, 200), test.Drawn ? Theme().GetPoiColor(test.Type) : Theme().BackgroundColor);
+        EXPECT_EQ(HasPoiLabel(180, 200), test.Labelled);
+        // The white halo lightens the background somewhere; the dark text alone would not.
+        bool lighter = false;
+        const Color background = Theme().BackgroundColor;
+        for (int y = 178; y < 193; ++y)
+            for (int x = 150; x < 210; ++x)
+                lighter = lighter || (At(x, y).G > background.G && At(x, y).B > background.B);
+        EXPECT_EQ(lighter, test.Labelled);
+        if (!test.Drawn) {
+            EXPECT_FALSE(HasInk(0, 0, Size, Size));
+        }
+    }
+
+    // An unnamed point is labelled with its value.
+    _renderer.Pois->clear();
+    AddPoi("amenity", "restaurant", "", 180, 200);
+    Render();
+    const std::vector<Color> byValue = _target.GetPixelColors();
+    _renderer.Pois->clear();
+    AddPoi("amenity", "restaurant", "restaurant", 180, 200);
+    Render();
+    EXPECT_TRUE(_target.GetPixelColors() == byValue);
+}
+
+TEST_F(MapRendererDrawTests, PlacesDrawnFromCitiesToHamletsWithoutTheGrid)
+{
+    SetZoom(12);
+    AddOffCanvasWay();
+    // Either cache order gives the frame of the city drawn first, the hamlet over it.
+    const auto frameOf = [&](std::vector<std::pair<const char*, const char*>> places) {
+        _renderer.Places->clear();
+        for (const auto& [type, name] : places) AddPlace(type, name, 180, 180);
+        auto ds = _target.CreateDrawingSession();
+        ds.Clear(Theme().BackgroundColor);
+        _renderer.Draw(ds, _target);
+        ds.Flush();
+        return _target.GetPixelColors();
+    };
+    const auto layered = [&](std::vector<std::pair<const char*, const char*>> places) {
+        auto ds = _target.CreateDrawingSession();
+        ds.Clear(Theme().BackgroundColor);
+        for (const auto& [type, name] : places) {
+            _renderer.Places->clear();
+            AddPlace(type, name, 180, 180);
+            _renderer.Draw(ds, _target);
+        }
+        ds.Flush();
+        return _target.GetPixelColors();
+    };
+    const std::pair<const char*, const char*> city{"city", "Schaan"}, hamlet{"hamlet", "Schaanwald"};
+    const std::vector<Color> hamletOnTop = layered({city, hamlet});
+    EXPECT_FALSE(layered({hamlet, city}) == hamletOnTop);
+    EXPECT_TRUE(frameOf({hamlet, city}) == hamletOnTop);
+    EXPECT_EQ(_renderer.Places->front().PlaceType, "city"); // the cache stays sorted
+    EXPECT_TRUE(frameOf({city, hamlet}) == hamletOnTop);
+}
+
+TEST_F(MapRendererDrawTests, PlaceLabelsCulledBeyond60Pixels)
+{
+    SetZoom(12);
+    AddOffCanvasWay();
+    for (const auto& [x, drawn] : {std::pair{-59.5, true}, std::pair{-60.5, false}}) {
+        SCOPED_TRACE(testing::Message() << "at x " << x);
+        _renderer.Places->clear();
+        // Wide enough to reach into the canvas from 60 px outside it.
+        AddPlace("city", "Triesenberg Steg Malbun Gaflei", x, 180);
+        Render();
+        EXPECT_EQ(HasInk(0, 160, 60, 200), drawn);
+    }
+}
+
+// Below zoom 14 the main text colour, from 14 the secondary one. Wholly covered
+// text pixels have the colour exactly; no blend of the lighter secondary colour
+// with the halo reaches the darker main one.
+TEST_F(MapRendererDrawTests, PlaceTextColourChangesAtZoom14)
+{
+    AddOffCanvasWay();
+    for (const double zoom : {13.9, 14.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        SetZoom(zoom);
+        _renderer.Places->clear();
+        AddPlace("city", "HILL", 180, 180);
+        Render();
+        const int text = Count(Theme().TextColor, 120, 160, 240, 200);
+        const int secondary = Count(Theme().SecondaryTextColor, 120, 160, 240, 200);
+        if (zoom < 14) {
+            EXPECT_GT(text, 10);
+        } else {
+            EXPECT_EQ(text, 0);
+            EXPECT_GT(secondary, 10);
         }
     }
 }
