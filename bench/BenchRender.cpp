@@ -1,11 +1,15 @@
-// kelvane-bench-render <database> <lat> <lon> <zoom> [--size WxH] [--theme ID] [--frames N] [--threads N] [--png FILE]
+// kelvane-bench-render <database> <lat> <lon> <zoom> [--size WxH] [--theme ID] [--frames N] [--threads N]
+//                      [--png FILE] [--world]
 // Opens a map, refreshes the renderer's cache for the view, draws N frames
-// into an image and reports the refresh time and the median frame time.
+// (the world basemap, then the map) into an image and reports the refresh
+// time and the median frame time. --world draws the basemap alone; the
+// database argument is then ignored.
 #include "BenchReport.h"
 
 #include "data/MapDatabase.h"
 #include "platform/async/RunUntilComplete.h"
 #include "platform/canvas/CanvasRenderTarget.h"
+#include "basemap/WorldBasemapRenderer.h"
 #include "rendering/MapRenderer.h"
 
 #include <algorithm>
@@ -26,8 +30,18 @@ int main(int argc, char** argv)
     }
     int width = 1280, height = 800, frames = 20, threads = 0;
     std::string themeId = "light", png;
-    for (int i = 5; i + 1 < argc; i += 2) {
+    bool worldOnly = false;
+    for (int i = 5; i < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--world") {
+            worldOnly = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "kelvane-bench-render: %s needs a value\n", option.c_str());
+            return 2;
+        }
         const char* value = argv[i + 1];
         if (option == "--size" && std::sscanf(value, "%dx%d", &width, &height) == 2) continue;
         if (option == "--theme") themeId = value;
@@ -40,7 +54,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        Data::MapDatabase database(argv[1]);
+        Data::MapDatabase database(worldOnly ? std::string(":memory:") : std::string(argv[1]));
         database.Open();
         Rendering::MapViewport viewport;
         viewport.CenterLat = std::atof(argv[2]);
@@ -51,8 +65,11 @@ int main(int argc, char** argv)
         const Rendering::MapTheme& theme = Rendering::MapTheme::GetById(themeId);
         Rendering::MapRenderer renderer(database, viewport, &theme);
 
+        Rendering::WorldBasemapRenderer basemap;
+        Platform::RunUntilComplete(basemap.EnsureLoadedAsync());
+
         const Bench::Stopwatch refresh;
-        Platform::RunUntilComplete(renderer.EnsureCacheAsync());
+        if (!worldOnly) Platform::RunUntilComplete(renderer.EnsureCacheAsync());
         const double refreshMs = refresh.Seconds() * 1000;
 
         Platform::CanvasRenderTarget target(width, height);
@@ -63,7 +80,8 @@ int main(int argc, char** argv)
                 auto ds = target.CreateDrawingSession();
                 if (threads > 0) ds.SetThreadCount(threads);
                 ds.Clear(theme.BackgroundColor);
-                renderer.Draw(ds, target);
+                basemap.Draw(ds, target, viewport, theme);
+                if (!worldOnly) renderer.Draw(ds, target);
                 ds.Flush();
             }
             times.push_back(watch.Seconds() * 1000);
