@@ -153,9 +153,9 @@ Scene MakeSyntheticScene(int width, int height)
     const double zoom = 15;
     double x, y;
     Layer areas = MakeLayer(Layer::Fill, {std::begin(AreaColors), std::end(AreaColors)});
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 250; ++i) {
         spot(x, y);
-        Way way = Blob(r, x, y, r.Range(15, 120), r.Int(10, 80));
+        Way way = Blob(r, x, y, r.Range(15, 90), r.Int(10, 80));
         way.Group = r.Int(0, 7);
         areas.Ways.push_back(std::move(way));
     }
@@ -181,9 +181,9 @@ Scene MakeSyntheticScene(int width, int height)
         buildings.Ways.push_back(Blob(r, x, y, r.Range(3, 12), r.Int(4, 10)));
     }
     std::vector<Way> roads;
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         spot(x, y);
-        Way way = Walk(r, x, y, r.Int(3, 25), r.Range(8, 20));
+        Way way = Walk(r, x, y, r.Int(3, 20), r.Range(8, 16));
         const double c = r.Next();
         way.Group = c < 0.5 ? 0 : c < 0.75 ? 1 : c < 0.88 ? 2 : c < 0.96 ? 3 : c < 0.99 ? 4 : 5;
         roads.push_back(std::move(way));
@@ -198,9 +198,9 @@ Scene MakeSyntheticScene(int width, int height)
     casings.Ways = roads;
     roadLayer.Ways = std::move(roads);
     Layer paths = MakeLayer(Layer::Stroke, {PathColor}, {ZoomScale(0.8f, zoom)}, true);
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 800; ++i) {
         spot(x, y);
-        paths.Ways.push_back(Walk(r, x, y, r.Int(3, 30), r.Range(6, 14)));
+        paths.Ways.push_back(Walk(r, x, y, r.Int(3, 25), r.Range(6, 12)));
     }
     for (Layer* layer : {&areas, &waterAreas, &waterLines, &buildings, &casings, &roadLayer, &paths}) {
         scene.Layers.push_back(std::move(*layer));

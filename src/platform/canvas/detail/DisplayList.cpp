@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace Kelvane::Platform::Detail {
@@ -73,30 +74,26 @@ bool ClipSegment(const Rect& r, double& x0, double& y0, double& x1, double& y1) 
     return true;
 }
 
-// Strokes the segments that can reach the band. A run may be cut wherever a
-// dropped segment ends: that point lies farther from the band than any cap or
-// join drawn around it can reach (the reach counts miters and square caps).
-// A dashed run starts at the last whole dash period before its first
-// segment, so its dashes fall where they fall on the whole figure. Points
-// beyond the guard rectangle are clipped to it.
-void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool closed, const Rect& reach,
-                    const Rect& guard, double period) noexcept
+// Strokes the segments that touch keep. Cut against the band's reach, a run
+// may end wherever a dropped segment begins: that point lies farther from the
+// band than any cap or join drawn around it can reach (the reach counts
+// miters and square caps). Points beyond the guard rectangle are clipped to it.
+void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool closed, const Rect& keep,
+                    const Rect& guard) noexcept
 {
     const std::uint32_t segments = closed ? count : count - 1;
-    const bool dashed = period > 0.0;
     auto px = [&](std::uint32_t i) -> double { return p[2 * (i == count ? 0 : i)]; };
     auto py = [&](std::uint32_t i) -> double { return p[2 * (i == count ? 0 : i) + 1]; };
-    auto length = [&](std::uint32_t s) { return std::hypot(px(s + 1) - px(s), py(s + 1) - py(s)); };
-    auto kept = [&](std::uint32_t s) { return reach.SegmentMayTouch(px(s), py(s), px(s + 1), py(s + 1)); };
+    auto kept = [&](std::uint32_t s) { return keep.SegmentMayTouch(px(s), py(s), px(s + 1), py(s + 1)); };
 
-    // A closed solid figure is walked from just after a dropped segment, so
-    // that no run is split at its first point.
+    // A closed figure is walked from just after a dropped segment, so that no
+    // run is split at its first point.
     std::uint32_t start = 0;
     bool all = true;
     if (closed) {
         for (std::uint32_t s = 0; s < segments; ++s) {
             if (!kept(s)) {
-                start = dashed ? 0 : s + 1;
+                start = s + 1;
                 all = false;
                 break;
             }
@@ -104,13 +101,10 @@ void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool close
     }
     bool inRun = false;
     int moves = 0;
-    double along = 0.0; // length of the figure up to the current segment (dashed only)
     for (std::uint32_t k = 0; k < segments; ++k) {
         const std::uint32_t s = (start + k) % segments;
-        const double segmentLength = dashed ? length(s) : 0.0;
         if (!kept(s)) {
             inRun = false;
-            along += segmentLength;
             continue;
         }
         double x0 = px(s), y0 = py(s), x1 = px(s + 1), y1 = py(s + 1);
@@ -119,40 +113,24 @@ void EmitStrokeRuns(cairo_t* cr, const float* p, std::uint32_t count, bool close
         if (!startInside || !endInside) {
             if (!ClipSegment(guard, x0, y0, x1, y1)) {
                 inRun = false;
-                along += segmentLength;
                 continue;
             }
             if (!startInside) inRun = false;
         }
         if (!inRun) {
+            cairo_move_to(cr, x0, y0);
             ++moves;
-            if (dashed && startInside && along > 0.0) {
-                const double target = std::floor(along / period) * period;
-                std::uint32_t j = s;
-                double at = along;
-                while (j > 0 && at - length(j - 1) > target) at -= length(--j);
-                if (j > 0) {
-                    const double t = (at - target) / std::max(length(j - 1), 1e-12);
-                    cairo_move_to(cr, px(j) + (px(j - 1) - px(j)) * t, py(j) + (py(j - 1) - py(j)) * t);
-                } else {
-                    cairo_move_to(cr, px(0), py(0));
-                }
-                for (std::uint32_t v = j; v <= s; ++v) cairo_line_to(cr, px(v), py(v));
-            } else {
-                cairo_move_to(cr, x0, y0);
-            }
         }
         cairo_line_to(cr, x1, y1);
         inRun = endInside;
-        along += segmentLength;
     }
     if (closed && all && moves == 1 && inRun) cairo_close_path(cr);
 }
 
 // Sutherland-Hodgman against a rectangle, one side at a time; inside the
-// rectangle the winding of every point stays what it was. Clipping a fill to
-// its band hands cairo only the edges it would draw there, and keeps far
-// points out of its fixed-point range.
+// rectangle the winding of every point stays what it was. Keeps far points
+// out of cairo's fixed-point range (the edges it cuts move by cairo's
+// rounding, which only matters next to those far points).
 void EmitClippedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const Rect& clip) noexcept
 {
     thread_local std::vector<double> a, b;
@@ -198,6 +176,37 @@ void EmitClippedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const 
     cairo_move_to(cr, a[0], a[1]);
     for (std::size_t i = 2; i < a.size(); i += 2) cairo_line_to(cr, a[i], a[i + 1]);
     cairo_close_path(cr);
+}
+
+// Emits a polygon with the edges that can reach the rectangle exactly as
+// they are, and each run of edges that stays above, below, left or right of
+// it replaced by the chord from the run's first point to its last. The chord
+// stays in the same half-plane, so the winding of every point inside the
+// rectangle is unchanged, and the edges cairo sees there are the original
+// ones: a band draws the pixels the whole frame would.
+void EmitCollapsedPolygon(cairo_t* cr, const float* p, std::uint32_t count, const Rect& clip) noexcept
+{
+    auto side = [&](std::uint32_t i) {
+        const std::uint32_t j = i + 1 == count ? 0 : i + 1;
+        const float x0 = p[2 * i], y0 = p[2 * i + 1], x1 = p[2 * j], y1 = p[2 * j + 1];
+        if (y0 < clip.MinY && y1 < clip.MinY) return 1;
+        if (y0 > clip.MaxY && y1 > clip.MaxY) return 2;
+        if (x0 < clip.MinX && x1 < clip.MinX) return 3;
+        if (x0 > clip.MaxX && x1 > clip.MaxX) return 4;
+        return 0;
+    };
+    int previous = side(count - 1);
+    bool first = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const int next = side(i);
+        if (next == 0 || next != previous) {
+            if (first) cairo_move_to(cr, p[2 * i], p[2 * i + 1]);
+            else cairo_line_to(cr, p[2 * i], p[2 * i + 1]);
+            first = false;
+        }
+        previous = next;
+    }
+    if (!first) cairo_close_path(cr);
 }
 
 void ApplyStroke(cairo_t* cr, float width, const StrokeParams& style, const std::vector<float>& dashes) noexcept
@@ -291,6 +300,9 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
     const Rect band{-1.0, top - 1.0, width + 1.0, bottom + 1.0};
     const Rect guard = band.Grown(GuardReach);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    // cairo's 4x4-sample rasteriser: twice as fast as its default, and at map
+    // line widths it cannot be told apart. Text keeps its own grey antialiasing.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     thread_local std::vector<cairo_glyph_t> glyphs;
 
     for (const Command& c : Commands) {
@@ -310,7 +322,8 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
                 if (figure.Count < 3 || !band.Intersects(figure.Box)) continue;
                 const float* p = path.Points.data() + 2 * std::size_t{figure.First};
                 if (band.Contains(figure.Box)) EmitFigure(cr, p, figure.Count, true);
-                else EmitClippedPolygon(cr, p, figure.Count, band);
+                else if (guard.Contains(figure.Box)) EmitCollapsedPolygon(cr, p, figure.Count, band);
+                else EmitClippedPolygon(cr, p, figure.Count, guard);
                 any = true;
             }
             if (!any) break;
@@ -322,17 +335,16 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
             const PathData& path = *Paths[c.Index];
             const StrokeParams& style = Styles[c.Style];
             const Rect reach = band.Grown(StrokeMargin(c.Width, style));
-            double period = 0.0;
-            for (std::uint32_t i = 0; i < style.DashCount; ++i) period += Dashes[style.FirstDash + i];
-            period *= c.Width;
+            // Dashed figures are never cut: cairo must dash each from its start.
+            const bool dashed = style.DashCount > 0;
             bool any = false;
             for (const Figure& figure : path.Figures) {
                 if (figure.Count < 2 || !reach.Intersects(figure.Box)) continue;
                 const float* p = path.Points.data() + 2 * std::size_t{figure.First};
-                if (reach.Contains(figure.Box)) {
+                if (dashed ? guard.Contains(figure.Box) : reach.Contains(figure.Box)) {
                     EmitFigure(cr, p, figure.Count, figure.Closed);
                 } else {
-                    EmitStrokeRuns(cr, p, figure.Count, figure.Closed, reach, guard, period);
+                    EmitStrokeRuns(cr, p, figure.Count, figure.Closed, dashed ? guard : reach, guard);
                 }
                 any = true;
             }
