@@ -36,6 +36,15 @@ struct LoopbackResponse {
     std::optional<std::size_t> HangAfter;
     // Sends no headers at all until the server stops.
     bool HangBeforeHead = false;
+
+    // A whole body with its length, at once.
+    static LoopbackResponse Of(int status, std::string body)
+    {
+        LoopbackResponse response;
+        response.Status = status;
+        response.Body = std::move(body);
+        return response;
+    }
 };
 
 // An HTTP/1.1 server on 127.0.0.1 and a free port, for the process's tests.

@@ -1,0 +1,304 @@
+#include "download/DownloadStalledException.h"
+#include "download/GeofabrikRegion.h"
+#include "download/HttpStatusException.h"
+#include "download/MapDownloadManager.h"
+
+#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/RunUntilComplete.h"
+#include "platform/network/HttpRequestException.h"
+
+#include "download/TestFolders.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Kelvane::Download::DownloadProgress;
+using Kelvane::Download::DownloadStalledException;
+using Kelvane::Download::GeofabrikRegion;
+using Kelvane::Download::HttpStatusException;
+using Kelvane::Download::MapDownloadManager;
+using Kelvane::Download::MapRegion;
+using Kelvane::Platform::CancellationToken;
+using Kelvane::Platform::CancellationTokenSource;
+using Kelvane::Platform::Dispatcher;
+using Kelvane::Platform::HttpRequestException;
+using Kelvane::Platform::OperationCanceledException;
+using Kelvane::Platform::RunUntilComplete;
+using Kelvane::Testing::LoopbackHttpServer;
+using Kelvane::Testing::LoopbackRequest;
+using Kelvane::Testing::LoopbackResponse;
+using Kelvane::Testing::TestFolders;
+
+namespace {
+
+std::string Extract(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 8));
+    return bytes;
+}
+
+class MapDownloadManagerTests : public ::testing::Test {
+protected:
+    MapRegion Job(const std::string& path = "/monaco-latest.osm.pbf") const
+    {
+        GeofabrikRegion region;
+        region.Id = "europe/monaco";
+        region.Name = "Monaco";
+        region.PbfUrl = _server.Url(path);
+        MapRegion job = MapRegion::FromGeofabrikRegion(region);
+        job.Group = "europe";
+        return job;
+    }
+
+    std::filesystem::path FinalPath() const { return _folders.Maps() / "europe%2Fmonaco.osm.pbf"; }
+    std::filesystem::path PartialPath() const { return _folders.Maps() / "europe%2Fmonaco.osm.pbf.partial"; }
+
+    void WritePartial(std::string_view bytes) const { TestFolders::Write(PartialPath(), bytes); }
+    std::optional<std::string> Partial() const { return TestFolders::Read(PartialPath()); }
+    std::optional<std::string> Final() const { return TestFolders::Read(FinalPath()); }
+
+    // Runs the download, noting every report and whether it came on the UI thread.
+    std::filesystem::path Download(MapDownloadManager& manager, CancellationToken token = {})
+    {
+        const auto subscription = manager.Progress += [this](const DownloadProgress& progress) {
+            _reports.push_back(progress);
+            _reportsOnUiThread = _reportsOnUiThread && Dispatcher::HasThreadAccess();
+        };
+        struct Unsubscribe {
+            MapDownloadManager& Manager;
+            decltype(subscription) Subscription;
+            ~Unsubscribe() { Manager.Progress -= Subscription; }
+        } unsubscribe{manager, subscription};
+        return RunUntilComplete(manager.DownloadAsync(Job(), token));
+    }
+
+    std::filesystem::path Download() { return Download(_manager); }
+
+    TestFolders _folders;
+    LoopbackHttpServer _server;
+    MapDownloadManager _manager{200ms};
+    std::vector<DownloadProgress> _reports;
+    bool _reportsOnUiThread = true;
+};
+
+} // namespace
+
+TEST_F(MapDownloadManagerTests, ResumeOffsetAndTotalByStatusAndLength)
+{
+    const std::string extract = Extract(10000);
+    const struct {
+        int Status;
+        bool AnnounceLength;
+        bool Appends;
+        std::int64_t Total;
+    } cases[] = {
+        {206, true, true, 10000},
+        {206, false, true, 0},
+        {200, true, false, 10000},
+        {200, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Status << (c.AnnounceLength ? " with length" : " without length"));
+        _reports.clear();
+        WritePartial(extract.substr(0, 1000));
+        _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
+            LoopbackResponse answer;
+            answer.Status = c.Status;
+            EXPECT_EQ(request.Range, "bytes=1000-");
+            answer.Body = c.Appends ? extract.substr(1000) : extract;
+            answer.AnnounceLength = c.AnnounceLength;
+            answer.PieceSize = 3000;
+            answer.PieceInterval = 5ms;
+            return answer;
+        });
+
+        EXPECT_EQ(Download(), FinalPath());
+        EXPECT_TRUE(Final() == extract);
+        EXPECT_FALSE(std::filesystem::exists(PartialPath()));
+        ASSERT_FALSE(_reports.empty());
+        EXPECT_GT(_reports.front().BytesReceived, c.Appends ? 1000 : 0);
+        EXPECT_LE(_reports.front().BytesReceived, c.Appends ? 1000 + 3000 : 3000);
+        EXPECT_EQ(_reports.back().BytesReceived, 10000);
+        for (const DownloadProgress& report : _reports) {
+            EXPECT_EQ(report.TotalBytes, c.Total);
+            EXPECT_NEAR(report.Percent, c.Total > 0 ? report.BytesReceived / 100.0 : 0.0, 1e-9);
+        }
+        EXPECT_TRUE(_reportsOnUiThread);
+    }
+}
+
+TEST_F(MapDownloadManagerTests, RangeOnlyForANonEmptyPartialFile)
+{
+    const std::string extract = Extract(5000);
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(200, extract));
+    Download();
+    WritePartial("");
+    Download();
+    const auto requests = _server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Range, std::nullopt);
+    EXPECT_EQ(requests[1].Range, std::nullopt);
+    EXPECT_TRUE(Final() == extract);
+}
+
+TEST_F(MapDownloadManagerTests, RefusedStatusWritesNothing)
+{
+    for (const int status : {416, 403, 404, 429, 503}) {
+        WritePartial("complete already");
+        _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(status, "refused"));
+        try {
+            Download();
+            ADD_FAILURE() << status << " was taken for a download";
+        } catch (const HttpStatusException& error) {
+            EXPECT_EQ(error.StatusCode(), status);
+            EXPECT_EQ(std::string(error.what()), "HTTP " + std::to_string(status));
+        }
+        EXPECT_EQ(Partial(), "complete already") << status;
+        EXPECT_FALSE(std::filesystem::exists(FinalPath())) << status;
+    }
+}
+
+TEST_F(MapDownloadManagerTests, EmptyBodyCompletesWithoutReports)
+{
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(200, ""));
+    EXPECT_EQ(Download(), FinalPath());
+    EXPECT_EQ(Final(), "");
+
+    WritePartial("first part");
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(206, ""));
+    EXPECT_EQ(Download(), FinalPath());
+    EXPECT_EQ(Final(), "first part");
+    EXPECT_TRUE(_reports.empty());
+}
+
+TEST_F(MapDownloadManagerTests, ExistingExtractIsReplaced)
+{
+    TestFolders::Write(FinalPath(), "an older extract, longer than the new one");
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(200, "new"));
+    Download();
+    EXPECT_EQ(Final(), "new");
+}
+
+TEST_F(MapDownloadManagerTests, BodyCutBeforeItsLengthFailsKeepsThePartialAndResumes)
+{
+    const std::string extract = Extract(20000);
+    LoopbackResponse cut;
+    cut.Body = extract.substr(0, 7000);
+    cut.AnnouncedLength = 20000;
+    _server.Serve("/monaco-latest.osm.pbf", cut);
+    EXPECT_THROW(Download(), HttpRequestException);
+    EXPECT_FALSE(std::filesystem::exists(FinalPath()));
+    EXPECT_TRUE(Partial() == extract.substr(0, 7000));
+
+    _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
+        EXPECT_EQ(request.Range, "bytes=7000-");
+        return LoopbackResponse::Of(206, extract.substr(7000));
+    });
+    Download();
+    EXPECT_TRUE(Final() == extract);
+}
+
+TEST_F(MapDownloadManagerTests, SlowButSteadyServerNeverStalls)
+{
+    // One byte every 0.9 windows, four times over: only a window per read passes.
+    MapDownloadManager manager(500ms);
+    LoopbackResponse slow;
+    slow.Body = "PBF!";
+    slow.PieceSize = 1;
+    slow.PieceInterval = 450ms;
+    _server.Serve("/monaco-latest.osm.pbf", slow);
+    Download(manager);
+    EXPECT_EQ(Final(), "PBF!");
+    EXPECT_EQ(_reports.size(), 4u);
+}
+
+TEST_F(MapDownloadManagerTests, ServerThatStopsSendingStallsAndKeepsThePartial)
+{
+    const std::string extract = Extract(30000);
+    for (const std::size_t sent : {std::size_t(0), std::size_t(12000)}) {
+        std::filesystem::remove(PartialPath());
+        LoopbackResponse stuck;
+        stuck.Body = extract;
+        stuck.HangAfter = sent;
+        _server.Serve("/monaco-latest.osm.pbf", stuck);
+        try {
+            Download();
+            ADD_FAILURE() << "no stall after " << sent << " bytes";
+        } catch (const DownloadStalledException& error) {
+            EXPECT_EQ(std::string(error.what()), "Download stalled — no data received for 10 seconds.");
+        }
+        EXPECT_TRUE(Partial() == extract.substr(0, sent)) << sent;
+        EXPECT_FALSE(std::filesystem::exists(FinalPath()));
+    }
+}
+
+TEST_F(MapDownloadManagerTests, CancelDuringAReadIsACancellationNotAStall)
+{
+    MapDownloadManager manager(10s);
+    LoopbackResponse stuck;
+    stuck.Body = Extract(30000);
+    stuck.HangAfter = 5000;
+    _server.Serve("/monaco-latest.osm.pbf", stuck);
+    CancellationTokenSource cancel;
+    cancel.CancelAfter(100ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(Download(manager, cancel.Token()), OperationCanceledException);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(Partial()->size(), 5000u);
+}
+
+TEST_F(MapDownloadManagerTests, JobsThatCannotBeDownloaded)
+{
+    MapRegion noAddress = Job();
+    noAddress.Url.reset();
+    EXPECT_THROW(RunUntilComplete(_manager.DownloadAsync(noAddress, {})), std::invalid_argument);
+    MapRegion escaping = Job();
+    escaping.FileName = "../escape.osm.pbf";
+    EXPECT_THROW(RunUntilComplete(_manager.DownloadAsync(escaping, {})), std::invalid_argument);
+    EXPECT_TRUE(_server.Requests().empty());
+}
+
+TEST_F(MapDownloadManagerTests, PathsOfTheExtractAndTheDatabase)
+{
+    EXPECT_EQ(RunUntilComplete(_manager.GetExistingMapPath(Job())), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(_folders.Maps()));
+
+    MapRegion job = Job();
+    job.Group = "us/alaska";
+    EXPECT_EQ(RunUntilComplete(_manager.GetDatabasePath(job)), _folders.Maps() / "us%2Falaska.osm.db");
+    EXPECT_TRUE(std::filesystem::is_directory(_folders.Maps()));
+    EXPECT_FALSE(std::filesystem::exists(_folders.Maps() / "us%2Falaska.osm.db"));
+    EXPECT_EQ(RunUntilComplete(_manager.GetExistingMapPath(Job())), std::nullopt);
+
+    TestFolders::Write(FinalPath(), "extract");
+    EXPECT_EQ(RunUntilComplete(_manager.GetExistingMapPath(Job())), FinalPath());
+}
+
+TEST(MapRegionTests, JobFromACatalogueRegion)
+{
+    GeofabrikRegion region;
+    region.Id = "us/alaska";
+    region.Name = "Alaska";
+    region.PbfUrl = "https://download.geofabrik.de/north-america/us/alaska-latest.osm.pbf";
+    const MapRegion job = MapRegion::FromGeofabrikRegion(region);
+    EXPECT_EQ(job.Id, "us/alaska");
+    EXPECT_EQ(job.Name, "Alaska");
+    EXPECT_EQ(job.Url, region.PbfUrl);
+    EXPECT_EQ(job.FileName, "us%2Falaska.osm.pbf");
+    EXPECT_EQ(job.Group, "");
+    EXPECT_EQ(MapRegion::FromGeofabrikRegion(GeofabrikRegion{"monaco", "Monaco", {}, {}, {}, 0, 0, 0, 0, false}).Url,
+              std::nullopt);
+}
+
+TEST(DownloadProgressTests, NoPercentWithoutATotal)
+{
+    EXPECT_EQ(DownloadProgress(5000, 0).Percent, 0.0);
+    EXPECT_EQ(DownloadProgress(5000, -1).Percent, 0.0);
+}
