@@ -77,7 +77,8 @@ void GeofabrikIndex::ParseIndex(std::string_view text)
         }
         std::vector<std::string_view> codes;
         if (const auto iso = Detail::FindMember(properties, "iso3166-1:alpha2"); iso && iso->is_array()) {
-            for (const simdjson::dom::element code : iso->get_array().value()) codes.push_back(code.get_string());
+            const simdjson::dom::array list = iso->get_array();
+            for (const simdjson::dom::element code : list) codes.push_back(code.get_string());
         }
         if (id.empty() || name.empty()) continue;
 
