@@ -1,0 +1,102 @@
+#pragma once
+
+#include "data/GeoPoint.h"
+#include "data/GeometryBlob.h"
+#include "data/MapDatabase.h"
+#include "data/MapSchema.h"
+#include "platform/storage/MapsFolder.h"
+#include "platform/storage/SettingsStore.h"
+#include "support/TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Kelvane::Testing {
+
+// A fresh local folder ($KELVANE_HOME) for one test; the old value comes back afterwards.
+class ScopedHome {
+public:
+    ScopedHome()
+    {
+        if (const char* value = std::getenv("KELVANE_HOME")) _saved = value;
+        ::setenv("KELVANE_HOME", _folder.Path().c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (_saved) {
+            ::setenv("KELVANE_HOME", _saved->c_str(), 1);
+        } else {
+            ::unsetenv("KELVANE_HOME");
+        }
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+    const std::filesystem::path& Path() const noexcept { return _folder.Path(); }
+    std::filesystem::path Maps() const { return Platform::GetMapsFolder(); }
+    std::shared_ptr<Platform::SettingsStore> Store() const { return Platform::SettingsStore::Local(); }
+
+private:
+    TempFolder _folder;
+    std::optional<std::string> _saved;
+};
+
+// One way of a test map: a closed square road of about 100 m around a point.
+struct TestWay {
+    double Lat;
+    double Lon;
+};
+
+// Writes a closed map database file with the schema, the regions and, for
+// each given point, one small residential road around it.
+inline void WriteMapFile(const std::filesystem::path& path,
+                         const std::vector<std::pair<std::string, std::string>>& regions,
+                         const std::vector<TestWay>& ways = {})
+{
+    Data::MapDatabase database(path);
+    database.Open();
+    for (const std::string_view sql : Data::MapSchema::CreateTableStatements) database.Execute(sql);
+    database.CreateIndexes();
+    for (const auto& [id, name] : regions) database.InsertRegion(id, name);
+    if (!ways.empty()) {
+        database.PrepareInsertCommands();
+        Data::SqliteTransaction transaction(database.Connection());
+        std::int64_t id = 1;
+        for (const TestWay& way : ways) {
+            const double d = 0.0005;
+            const std::vector<Data::GeoPoint> points{{way.Lat - d, way.Lon - d},
+                                                     {way.Lat - d, way.Lon + d},
+                                                     {way.Lat + d, way.Lon + d},
+                                                     {way.Lat + d, way.Lon - d},
+                                                     {way.Lat - d, way.Lon - d}};
+            database.InsertWay(transaction, id++, Pbf::OsmElementType::Road, "residential",
+                               Data::GeometryBlob::Encode(points), std::nullopt, way.Lat - d, way.Lat + d, way.Lon - d,
+                               way.Lon + d);
+        }
+        transaction.Commit();
+        database.DisposeInsertCommands();
+    }
+    database.Checkpoint();
+    database.Dispose();
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace Kelvane::Testing
