@@ -7,6 +7,7 @@
 #include "platform/canvas/CanvasTextFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kelvane::Rendering {
 
@@ -73,6 +74,7 @@ int MapRenderer::GetPlaceRank(std::string_view placeType) noexcept
 
 bool MapRenderer::TakeLabelCell(float x, float y)
 {
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
     // Truncation toward zero: a point just left of the canvas uses column 0.
     const int col = static_cast<int>(x / LabelCellSize);
     const int row = static_cast<int>(y / LabelCellSize);

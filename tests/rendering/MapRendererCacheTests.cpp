@@ -3,12 +3,14 @@
 #include "data/MapImporter.h"
 #include "platform/sqlite/SqliteException.h"
 #include "platform/async/RunUntilComplete.h"
+#include "platform/async/ThreadPool.h"
 #include "rendering/TestMap.h"
 #include "support/SharedData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 using Kelvane::Data::GeoPoint;
 using Kelvane::Data::MapBounds;
@@ -258,9 +260,15 @@ TEST_F(MapRendererCacheTests, AFailedQueryKeepsThePreviousCache)
 
     _map.Database().Execute("ALTER TABLE ways RENAME TO ways_away");
     _view.CenterLat += 0.1;
+    // Every worker busy, so the failing query cannot end before the second request.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (std::size_t i = 0; i < Kelvane::Platform::ThreadPool::ThreadCount(); ++i)
+        Kelvane::Platform::ThreadPool::Post([released] { released.wait(); });
     Task<void> failing = _renderer.EnsureCacheAsync();
     // A request during the failing refresh keeps its note.
     EXPECT_TRUE(_renderer.EnsureCacheAsync().IsCompleted());
+    release.set_value();
     EXPECT_THROW(RunUntilComplete(std::move(failing)), SqliteException);
     EXPECT_FALSE(_renderer.IsRefreshing);
     EXPECT_TRUE(_renderer.RefreshPending);
