@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 namespace Kelvane::Platform::Detail {
@@ -363,6 +362,7 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
         case Op::StrokeCircle:
             cairo_new_sub_path(cr);
             cairo_arc(cr, c.X, c.Y, c.W, 0.0, 2.0 * std::numbers::pi);
+            cairo_close_path(cr); // a join where the arc meets itself, no caps
             cairo_set_line_width(cr, c.Width);
             cairo_set_dash(cr, nullptr, 0, 0.0);
             SetSource(cr, c.Paint);
