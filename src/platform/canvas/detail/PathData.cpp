@@ -8,10 +8,12 @@ namespace Kelvane::Platform::Detail {
 // so one huge frame does not pin its memory for ever.
 class PathPool {
 public:
+    // Never destroyed: geometries held by other static objects may still
+    // return their data during exit.
     static PathPool& Instance()
     {
-        static PathPool pool;
-        return pool;
+        static PathPool* pool = new PathPool();
+        return *pool;
     }
 
     PathData* Take()
@@ -43,11 +45,6 @@ public:
             }
         }
         delete data;
-    }
-
-    ~PathPool()
-    {
-        for (PathData* data : _free) delete data;
     }
 
 private:
