@@ -73,6 +73,9 @@ HttpTransfer::HttpTransfer(HttpTransferOptions options)
     SetOption(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     SetOption(easy, CURLOPT_BUFFERSIZE, 65536L);
     SetOption(easy, CURLOPT_ERRORBUFFER, _errorBuffer);
+    // An abort during a slow name lookup must not hold the aborting thread
+    // (the UI thread) until the lookup ends.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     SetOption(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
     SetOption(easy, CURLOPT_HEADERDATA, this);
     SetOption(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
