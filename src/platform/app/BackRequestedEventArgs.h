@@ -1,0 +1,10 @@
+#pragma once
+
+namespace Kelvane::Platform {
+
+struct BackRequestedEventArgs {
+    // Left false, the request does nothing.
+    bool Handled = false;
+};
+
+} // namespace Kelvane::Platform

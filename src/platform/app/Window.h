@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/app/VisibilityChangedEventArgs.h"
+#include "platform/events/Event.h"
+#include "platform/ui/FrameworkElement.h"
+
+#include <gtkmm/window.h>
+
+#include <memory>
+
+namespace Kelvane::Platform {
+
+// The top-level window. The newest window alive is the current one; the
+// application makes one before it delivers the launch, tests make their own.
+// Hidden until Activate. UI thread only.
+class Window {
+public:
+    // A window of its own (not yet part of an application).
+    Window();
+    // Over an application's window.
+    explicit Window(Gtk::Window& window);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Throws std::logic_error when there is no window.
+    static Window& Current();
+    static bool HasCurrent() noexcept;
+
+    const std::shared_ptr<FrameworkElement>& Content() const noexcept { return _content; }
+    // Shows the element as the window's only child; the element it replaces
+    // is unloaded (a page raises Unloaded).
+    void SetContent(std::shared_ptr<FrameworkElement> content);
+
+    // Shows the window and brings it to the front.
+    void Activate();
+    // Closes it as the user would: the content is unloaded, Closed is raised,
+    // then the window goes away (the application ends with its last window).
+    void Close();
+
+    bool Visible() const noexcept { return _visible; }
+
+    Gtk::Window& GtkWindow() const noexcept { return *_window; }
+
+    // Minimised or hidden, and restored or shown again; only on changes.
+    Event<Window&, VisibilityChangedEventArgs&> VisibilityChanged;
+    Event<Window&> Closed;
+
+private:
+    void Wire();
+    void UpdateVisible();
+    bool OnCloseRequest();
+
+    Glib::RefPtr<Gtk::Window> _window;
+    std::shared_ptr<FrameworkElement> _content;
+    Window* _previous = nullptr;
+    bool _visible = false;
+    bool _closed = false;
+    gulong _stateHandler = 0;
+};
+
+} // namespace Kelvane::Platform
