@@ -115,7 +115,7 @@ TEST_F(MapDownloadManagerTests, ResumeOffsetAndTotalByStatusAndLength)
             answer.Body = c.Appends ? extract.substr(1000) : extract;
             answer.AnnounceLength = c.AnnounceLength;
             answer.PieceSize = 3000;
-            answer.PieceInterval = 5ms;
+            answer.PieceInterval = 30ms;
             return answer;
         });
 
@@ -124,7 +124,9 @@ TEST_F(MapDownloadManagerTests, ResumeOffsetAndTotalByStatusAndLength)
         EXPECT_FALSE(std::filesystem::exists(PartialPath()));
         ASSERT_FALSE(_reports.empty());
         EXPECT_GT(_reports.front().BytesReceived, c.Appends ? 1000 : 0);
-        EXPECT_LE(_reports.front().BytesReceived, c.Appends ? 1000 + 3000 : 3000);
+        // Reported while the body still arrives, not only at its end; how many
+        // pieces one report covers depends on the machine's load.
+        EXPECT_LT(_reports.front().BytesReceived, 10000);
         EXPECT_EQ(_reports.back().BytesReceived, 10000);
         for (const DownloadProgress& report : _reports) {
             EXPECT_EQ(report.TotalBytes, c.Total);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <sqlite3.h>
 #include <future>
 
 using Kelvane::Data::GeoPoint;
@@ -29,14 +31,36 @@ namespace {
 constexpr double VaduzLat = 47.141;
 constexpr double VaduzLon = 9.521;
 
-// Runs one cache request to its end; true when it had to query (a request
-// that needs no query completes within the call).
+// Counts the statements a connection runs, on whichever thread runs them.
+class StatementCounter {
+public:
+    explicit StatementCounter(sqlite3* connection) : _connection(connection)
+    {
+        sqlite3_trace_v2(_connection, SQLITE_TRACE_STMT, &Count, this);
+    }
+    ~StatementCounter() { sqlite3_trace_v2(_connection, 0, nullptr, nullptr); }
+    StatementCounter(const StatementCounter&) = delete;
+    StatementCounter& operator=(const StatementCounter&) = delete;
+    int Statements() const noexcept { return _statements.load(); }
+
+private:
+    static int Count(unsigned, void* context, void*, void*)
+    {
+        ++static_cast<StatementCounter*>(context)->_statements;
+        return 0;
+    }
+    sqlite3* _connection;
+    std::atomic<int> _statements{0};
+};
+
+// Runs one cache request to its end; true when it queried the database.
+// (Whether the task completed within the call says nothing: a fast query
+// can finish before the refresh awaits it.)
 bool Ensure(MapRenderer& renderer)
 {
-    Task<void> task = renderer.EnsureCacheAsync();
-    const bool queried = !task.IsCompleted();
-    RunUntilComplete(std::move(task));
-    return queried;
+    const StatementCounter counter(renderer.Database.Connection().Handle());
+    RunUntilComplete(renderer.EnsureCacheAsync());
+    return counter.Statements() > 0;
 }
 
 MapBounds CacheBox(const MapRenderer& renderer)
