@@ -22,9 +22,9 @@ template <class Body>
 void ForEachPlacement(const Bytes& input, Body body)
 {
     for (std::size_t shift : {0u, 1u}) {
-        auto storage = std::make_unique<std::uint8_t[]>(input.size() + shift);
-        std::copy(input.begin(), input.end(), storage.get() + shift);
-        std::span<const std::uint8_t> bytes(storage.get() + shift, input.size());
+        std::vector<std::uint8_t> storage(input.size() + shift);
+        std::copy(input.begin(), input.end(), storage.begin() + shift);
+        std::span<const std::uint8_t> bytes(storage.data() + shift, input.size());
         SCOPED_TRACE("shift " + std::to_string(shift));
         body(bytes);
     }
