@@ -26,7 +26,10 @@ class SleepMonitor;
 // UnobservedTaskException is raised on whatever thread dropped the task.
 class Application {
 public:
-    Application();
+    // A unique application forwards a second start of the program to the
+    // running one (over the session bus, when there is one); tests make
+    // theirs not unique.
+    explicit Application(bool unique = true);
     virtual ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

@@ -4,11 +4,14 @@
 #include "platform/ui/Thickness.h"
 #include "platform/ui/Visibility.h"
 
+#include <gtkmm/eventcontroller.h>
 #include <gtkmm/widget.h>
+#include <sigc++/connection.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kelvane::Platform {
 
@@ -56,11 +59,18 @@ protected:
     // an empty value removes it.
     void SetStyle(std::string_view property, std::string value);
 
+    // Signal handlers and controllers that reach into the wrapper: undone
+    // when the wrapper goes, since the widget may live on.
+    void Track(sigc::connection connection);
+    void AddController(const Glib::RefPtr<Gtk::EventController>& controller);
+
 private:
     void ApplySizeRequest();
 
     Glib::RefPtr<Gtk::Widget> _widget;
     std::unique_ptr<Detail::WidgetStyle> _style;
+    std::vector<sigc::connection> _connections;
+    std::vector<Glib::RefPtr<Gtk::EventController>> _controllers;
     double _width;
     double _height;
 };
