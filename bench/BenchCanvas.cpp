@@ -1,16 +1,14 @@
 // kelvane-bench-canvas [--size WxH] [--frames N] [--threads 1,4,8] [--png FILE]
-//                      [--database DB --view LAT,LON,ZOOM]
 // Draws a map frame the way the map renderer does (land-use and water fills
 // in batches of 500 figures, buildings one by one, road casings and roads with
 // round joins, dashed paths, labels with halos, points of interest) and
 // reports the median frame time, recording and rendering together, for each
-// thread count. The frame is synthetic (a town at about zoom 15), or the ways
-// of a real view of a map database.
+// thread count. The frame is synthetic (a town at about zoom 15); real views
+// of a map database are measured by kelvane-bench-render with the renderer itself.
 #include "BenchReport.h"
 
 #include "platform/canvas/CanvasDrawingSession.h"
 #include "platform/canvas/CanvasRenderTarget.h"
-#include "data/MapDatabase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,109 +223,6 @@ Scene MakeSyntheticScene(int width, int height)
     return scene;
 }
 
-// Spherical Web Mercator with a world of 256 x 2^zoom pixels.
-double LonToX(double lon, double world) { return (lon + 180.0) / 360.0 * world; }
-double LatToY(double lat, double world)
-{
-    const double s = std::sin(lat * std::numbers::pi / 180.0);
-    return (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * world;
-}
-double XToLon(double x, double world) { return x / world * 360.0 - 180.0; }
-double YToLat(double y, double world)
-{
-    const double n = std::numbers::pi - 2 * std::numbers::pi * y / world;
-    return 180.0 / std::numbers::pi * std::atan(std::sinh(n));
-}
-
-int RoadClass(const std::string& highway)
-{
-    if (highway == "motorway" || highway == "motorway_link" || highway == "trunk" || highway == "trunk_link") return 5;
-    if (highway == "primary" || highway == "primary_link") return 4;
-    if (highway == "secondary" || highway == "secondary_link") return 3;
-    if (highway == "tertiary" || highway == "tertiary_link") return 2;
-    if (highway == "service") return 1;
-    return 0;
-}
-
-// The layers of a real view, with the renderer's widths but a simpler
-// palette: what matters here is the amount and shape of the drawing.
-Scene MakeSceneFromDatabase(const char* path, double lat, double lon, double zoom, int width, int height)
-{
-    const double world = 256.0 * std::pow(2.0, zoom);
-    const double cx = LonToX(lon, world), cy = LatToY(lat, world);
-    double minLat = YToLat(cy + height / 2.0, world), maxLat = YToLat(cy - height / 2.0, world);
-    double minLon = XToLon(cx - width / 2.0, world), maxLon = XToLon(cx + width / 2.0, world);
-    const double f = zoom < 12 ? 0.15 : 0.5, latSpan = maxLat - minLat, lonSpan = maxLon - minLon;
-    Data::MapDatabase database(path);
-    database.Open();
-    std::vector<Data::WayRow> rows =
-        database.QueryWays(minLat - f * latSpan, maxLat + f * latSpan, minLon - f * lonSpan, maxLon + f * lonSpan, zoom);
-    std::vector<Data::PlaceRow> places = database.QueryPlaces(minLat, maxLat, minLon, maxLon, zoom);
-    database.Dispose();
-
-    Scene scene;
-    scene.BuildingOutlines = zoom >= 15;
-    Layer areas = MakeLayer(Layer::Fill, {std::begin(AreaColors), std::end(AreaColors)});
-    Layer waterAreas = MakeLayer(Layer::Fill, {WaterColor});
-    Layer waterLines = MakeLayer(Layer::Stroke, {WaterColor, WaterColor, WaterColor},
-                                 {ZoomScale(1, zoom), ZoomScale(1.5f, zoom), ZoomScale(3, zoom)});
-    Layer buildings = MakeLayer(Layer::Buildings, {Color::FromArgb(0xFFD9D0C9), Color::FromArgb(0xFFBFB5AC)});
-    Layer casings = MakeLayer(Layer::Stroke, {std::begin(CasingColors), std::end(CasingColors)});
-    Layer roads = MakeLayer(Layer::Stroke, {std::begin(RoadColors), std::end(RoadColors)});
-    for (float base : RoadBase) {
-        const float w = ZoomScale(base, zoom);
-        casings.Widths.push_back(w >= 2 && zoom >= 13 ? w + 2 : -1);
-        roads.Widths.push_back(w);
-    }
-    Layer paths = MakeLayer(Layer::Stroke, {PathColor}, {zoom >= 14 ? ZoomScale(0.8f, zoom) : -1.0f}, true);
-    for (const Data::WayRow& row : rows) {
-        Way way;
-        for (const Data::GeoPoint& p : row.Points) {
-            way.Xs.push_back(static_cast<float>(LonToX(p.Lon, world) - cx + width / 2.0));
-            way.Ys.push_back(static_cast<float>(LatToY(p.Lat, world) - cy + height / 2.0));
-        }
-        way.Closed = row.Points.size() > 2 && row.Points.front() == row.Points.back();
-        const std::string subtype = row.Subtype.value_or("");
-        switch (row.Type) {
-        case Pbf::OsmElementType::Park:
-            way.Group = static_cast<int>(std::hash<std::string>{}(subtype) % 8);
-            if (way.Xs.size() >= 3) areas.Ways.push_back(std::move(way));
-            break;
-        case Pbf::OsmElementType::Water: {
-            const bool line = subtype == "river" || subtype == "stream" || subtype == "canal" || subtype == "ditch" ||
-                              subtype == "drain" || subtype == "brook";
-            way.Group = subtype == "river" ? 2 : (subtype == "stream" || subtype == "brook") ? 1 : 0;
-            if (!line && way.Xs.size() >= 3) waterAreas.Ways.push_back(way);
-            if (!(zoom < 14 && (subtype == "stream" || subtype == "brook" || subtype == "ditch" || subtype == "drain"))) {
-                waterLines.Ways.push_back(std::move(way));
-            }
-            break;
-        }
-        case Pbf::OsmElementType::Building:
-            if (way.Closed && zoom >= 10) buildings.Ways.push_back(std::move(way));
-            break;
-        case Pbf::OsmElementType::Road:
-            if (subtype == "footway" || subtype == "path" || subtype == "cycleway" || subtype == "track") {
-                paths.Ways.push_back(std::move(way));
-            } else {
-                way.Group = RoadClass(subtype);
-                casings.Ways.push_back(way);
-                roads.Ways.push_back(std::move(way));
-            }
-            break;
-        }
-    }
-    for (Layer* layer : {&areas, &waterAreas, &waterLines, &buildings, &casings, &roads, &paths}) {
-        scene.Layers.push_back(std::move(*layer));
-    }
-    for (const Data::PlaceRow& place : places) {
-        const int kind = place.PlaceType == "city" ? 0 : place.PlaceType == "town" ? 1 : place.PlaceType == "village" ? 2
-                         : place.PlaceType == "suburb" ? 3 : 4;
-        scene.Places.push_back({place.Name, static_cast<float>(LonToX(place.Lon, world) - cx + width / 2.0),
-                                static_cast<float>(LatToY(place.Lat, world) - cy + height / 2.0), kind});
-    }
-    return scene;
-}
 
 void DrawLayer(CanvasDrawingSession& ds, const Layer& layer, bool outlines, const CanvasStrokeStyle& solid,
                const CanvasStrokeStyle& dashed)
@@ -418,8 +313,6 @@ int main(int argc, char** argv)
     int width = 1280, height = 800, frames = 30;
     std::vector<int> threadCounts{1, 4, 8};
     const char* png = nullptr;
-    const char* database = nullptr;
-    double lat = 47.141, lon = 9.521, zoom = 14;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--size") == 0 && hasValue) {
@@ -433,16 +326,11 @@ int main(int argc, char** argv)
                 if (*p == ',') ++p;
                 else if (*p != '\0') break;
             }
-        } else if (std::strcmp(argv[i], "--database") == 0 && hasValue) {
-            database = argv[++i];
-        } else if (std::strcmp(argv[i], "--view") == 0 && hasValue) {
-            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &lat, &lon, &zoom) != 3) width = 0;
         } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
             png = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: kelvane-bench-canvas [--size WxH] [--frames N] [--threads 1,4,8] [--png FILE]\n"
-                         "                            [--database DB --view LAT,LON,ZOOM]\n");
+                         "usage: kelvane-bench-canvas [--size WxH] [--frames N] [--threads 1,4,8] [--png FILE]\n");
             return 2;
         }
     }
@@ -451,8 +339,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const Scene scene = database != nullptr ? MakeSceneFromDatabase(database, lat, lon, zoom, width, height)
-                                                : MakeSyntheticScene(width, height);
+        const Scene scene = MakeSyntheticScene(width, height);
         CanvasStrokeStyle solid;
         solid.StartCap = solid.EndCap = CanvasCapStyle::Round;
         solid.LineJoin = CanvasLineJoin::Round;

@@ -5,31 +5,13 @@
 #include "BenchReport.h"
 
 #include "data/MapDatabase.h"
+#include "rendering/MapViewport.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <numbers>
 
 using namespace Kelvane;
-
-namespace {
-
-// Spherical Web Mercator with a world of 256 x 2^zoom pixels.
-double LonToX(double lon, double world) { return (lon + 180.0) / 360.0 * world; }
-double LatToY(double lat, double world)
-{
-    const double s = std::sin(lat * std::numbers::pi / 180.0);
-    return (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * world;
-}
-double XToLon(double x, double world) { return x / world * 360.0 - 180.0; }
-double YToLat(double y, double world)
-{
-    const double n = std::numbers::pi - 2 * std::numbers::pi * y / world;
-    return 180.0 / std::numbers::pi * std::atan(std::sinh(n));
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,16 +26,18 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const double world = 256.0 * std::pow(2.0, zoom);
-        const double cx = LonToX(lon, world), cy = LatToY(lat, world);
-        double minLat = YToLat(cy + height / 2, world), maxLat = YToLat(cy - height / 2, world);
-        double minLon = XToLon(cx - width / 2, world), maxLon = XToLon(cx + width / 2, world);
+        Rendering::MapViewport viewport;
+        viewport.CenterLat = lat;
+        viewport.CenterLon = lon;
+        viewport.Zoom = zoom;
+        viewport.Width = width;
+        viewport.Height = height;
+        const Data::MapBounds visible = viewport.GetVisibleBounds();
+        // The renderer's margin: a share of the span on each side.
         const double f = zoom < 12 ? 0.15 : 0.5;
-        const double latSpan = maxLat - minLat, lonSpan = maxLon - minLon;
-        minLat -= f * latSpan;
-        maxLat += f * latSpan;
-        minLon -= f * lonSpan;
-        maxLon += f * lonSpan;
+        const double latSpan = visible.MaxLat - visible.MinLat, lonSpan = visible.MaxLon - visible.MinLon;
+        const double minLat = visible.MinLat - f * latSpan, maxLat = visible.MaxLat + f * latSpan;
+        const double minLon = visible.MinLon - f * lonSpan, maxLon = visible.MaxLon + f * lonSpan;
 
         Data::MapDatabase database(argv[1]);
         database.Open();
