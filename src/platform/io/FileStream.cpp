@@ -6,6 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+static_assert(sizeof(off_t) == 8, "positions past 2 GiB need _FILE_OFFSET_BITS=64 on 32-bit targets");
+
 namespace Kelvane::Platform {
 
 FileStream::FileStream(const std::filesystem::path& path, std::size_t bufferSize) : _buffer(bufferSize == 0 ? 1 : bufferSize)

@@ -52,3 +52,32 @@ TEST(FileStreamTests, MissingFileThrows)
 {
     EXPECT_THROW(FileStream("/nonexistent/kelvane/file.pbf"), std::system_error);
 }
+
+TEST(FileStreamTests, PositionsPastFourGibibytesReachTheirBytes)
+{
+    // A sparse file: 32-bit builds without 64-bit file offsets cannot open
+    // it, or wrap the position and read the zeros at its start.
+    constexpr std::int64_t far = (std::int64_t{1} << 32) + 5;
+    const std::vector<std::uint8_t> tail{1, 2, 3, 4, 5, 6, 7};
+    struct RemovedAtExit {
+        std::filesystem::path Path;
+        ~RemovedAtExit() { std::filesystem::remove(Path); }
+    } const file{WriteBytes({})};
+    const std::filesystem::path& path = file.Path;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(far));
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(far);
+        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+        ASSERT_TRUE(out.good());
+    }
+    FileStream stream(path, 16);
+    EXPECT_EQ(stream.Length(), far + 7);
+    stream.Seek(far - 1);
+    EXPECT_EQ(stream.Position(), far - 1);
+    EXPECT_EQ(stream.ReadByte(), 0);
+    std::vector<std::uint8_t> read(7);
+    EXPECT_EQ(stream.Read(read), 7u);
+    EXPECT_EQ(read, tail);
+    EXPECT_EQ(stream.ReadByte(), -1);
+}
