@@ -1,0 +1,384 @@
+#pragma once
+
+#include "app/BoolToActiveColorConverter.h"
+#include "app/BoolToFontWeightConverter.h"
+#include "app/DownloadedMapItem.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
+#include "basemap/NaturalEarthCountry.h"
+#include "basemap/NaturalEarthIndex.h"
+#include "basemap/WorldBasemapRenderer.h"
+#include "data/MapDatabase.h"
+#include "data/MapQuality.h"
+#include "download/GeofabrikGeoIndex.h"
+#include "download/GeofabrikIndex.h"
+#include "download/MapDownloadManager.h"
+#include "download/MapRegion.h"
+#include "platform/app/BackRequestedEventArgs.h"
+#include "platform/app/Page.h"
+#include "platform/app/SuspendingEventArgs.h"
+#include "platform/app/VisibilityChangedEventArgs.h"
+#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/DispatcherTimer.h"
+#include "platform/async/FireAndForget.h"
+#include "platform/async/Task.h"
+#include "platform/async/TaskCompletionSource.h"
+#include "platform/events/Event.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/ElementKind.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/IComponentConnector.h"
+#include "platform/ui/ItemClickEventArgs.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
+#include "rendering/MapViewport.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelvane::Platform {
+class Application;
+class Compass;
+class DisplayRequest;
+class Geolocator;
+class SystemNavigationManager;
+class Window;
+} // namespace Kelvane::Platform
+
+namespace Kelvane {
+
+// The one page: the map canvas with its buttons and texts, the map manager,
+// the panels and the overlay, and all state that lives as long as the window.
+// Its operations are split into files by concern (MainPage*.cpp). UI thread.
+//
+// Needs a current Platform::Application and Platform::Window when it is made:
+// it hooks their lifecycle events.
+class MainPage final : public Platform::Page, public Platform::IComponentConnector {
+public:
+    // One element of the page markup: its connection number, its name (the
+    // object id in the markup) and its kind.
+    struct ElementEntry {
+        int Number;
+        const char* Name;
+        Platform::ElementKind Kind;
+        // Part of the installed-maps row template: connected once per row.
+        bool InRowTemplate = false;
+    };
+    static const std::array<ElementEntry, 62>& ElementTable() noexcept;
+
+    // The markup file in the assets folder.
+    static constexpr std::string_view MarkupFileName = "MainPage.ui";
+
+    // A compass heading is ignored this long after a GPS course (100 ns ticks).
+    static constexpr std::int64_t GpsCourseHoldTicks = 40'000'000;
+
+    MainPage();
+    ~MainPage() override;
+
+    // "HH:mm:ss.fff <message>" into startup.log; never fails.
+    static void Log(std::string_view message);
+
+    // Stores the element in its field and subscribes its handlers.
+    void Connect(int connectionId, Platform::DependencyObject& target) override;
+
+private:
+    friend struct MainPageProbe; // the page tests
+
+    // Construction (MainPage.cpp).
+    void InitializeComponent();
+    Platform::ListViewRow BuildMapRow(const std::any& item);
+    void LayoutPanels(double width, double height);
+
+    // Lifecycle (MainPageLifecycle.cpp).
+    void OnAppSuspending(Platform::Application& sender, Platform::SuspendingEventArgs& e);
+    void OnAppResuming(Platform::Application& sender);
+    void OnWindowVisibilityChanged(Platform::Window& sender, Platform::VisibilityChangedEventArgs& e);
+    void MainPage_Unloaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
+    void OnBackRequested(Platform::SystemNavigationManager& sender, Platform::BackRequestedEventArgs& e);
+    void UnhookLifecycleEvents() noexcept;
+
+    // Start-up (MainPageStartup.cpp).
+    Platform::FireAndForget MainPage_Loaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
+    Platform::Task<void> InitializeAsync();
+
+    // Settings and installed-map records (MainPageSettings.cpp).
+    void SaveViewport();
+    bool HasSavedViewport();
+    void LoadViewport();
+    const Rendering::MapTheme& LoadTheme();
+    bool LoadKeepDisplayOn();
+    bool LoadDeletePbfAfterImport();
+    void SaveKeepDisplayOn(bool value);
+    void SaveDeletePbfAfterImport(bool value);
+    std::optional<std::string> LoadActiveMapId();
+    OrderedStringSet LoadInstalledRegions();
+    OrderedStringMap LoadMapNames();
+    OrderedStringMap LoadRegionCountryMap();
+    void SaveInstalledRegions(const OrderedStringSet& regions);
+    void SaveMapNames(const OrderedStringMap& names);
+    void SaveRegionCountryMap(const OrderedStringMap& regionMap);
+    void SetActiveMapId(const std::string& mapId);
+    void SetMapName(const std::string& mapId, const std::string& name);
+    void RemoveMapName(const std::string& mapId);
+    void RegisterInstalledRegion(const std::string& regionId, const std::string& mapId);
+    void UnregisterMapRegions(const std::string& mapId);
+    void RegisterUnlistedMapFiles();
+
+    // Map input and redraw (MainPageInput.cpp).
+    Platform::FireAndForget RedrawMap();
+    void MapCanvas_PointerPressed(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e);
+    void MapCanvas_PointerMoved(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e);
+    void MapCanvas_PointerReleased(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e);
+    void MapCanvas_PointerWheelChanged(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e);
+    void MapCanvas_ManipulationDelta(Platform::CanvasControl& sender, Platform::ManipulationDeltaRoutedEventArgs& e);
+    void MapCanvas_SizeChanged(Platform::CanvasControl& sender, Platform::SizeChangedEventArgs& e);
+    void BtnZoomIn_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnZoomOut_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+
+    // Frame drawing and the world basemap (MainPageDraw.cpp).
+    void MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args);
+    Platform::FireAndForget EnsureWorldBasemapAsync();
+
+    // GPS, compass and the position marker (MainPageGps.cpp).
+    void StartGps();
+    void UpdateGpsIndicator();
+    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    static void DrawGpsMarker(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
+                              const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
+                              double lon, double accuracy, double heading);
+
+    // Side menu, themes, preferences and cache clearing (MainPageMenu.cpp).
+    void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void MenuScrim_PointerPressed(Platform::Rectangle& sender, Platform::PointerRoutedEventArgs& e);
+    void BtnMenuManageMaps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnMenuThemes_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnMenuPreferences_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnCloseTheme_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnClosePreferences_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnClearCache_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnClearPartial_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnClearPbf_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void TglDeletePbfAfterImport_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs& e);
+    void TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs& e);
+
+    // The map manager: installed maps, switching, deletion (MainPageMapManager.cpp).
+    void ShowMapManager(bool browse);
+    Platform::FireAndForget RefreshMyMapsList();
+    std::string GetMapIdForRegion(const std::string& regionId);
+    static std::string FormatSize(std::int64_t bytes);
+    static std::string FormatRegionId(std::string_view regionId);
+    static std::string CapitalizeWord(std::string_view word);
+    std::string BuildMapDisplayName(const std::string& mapId, const std::string& regionId);
+    Platform::Task<void> SwitchToMap(std::string mapId);
+    void ShowImportedMap();
+    void CenterOnMap();
+    void PurgeMap(const std::string& mapId);
+    Platform::Task<void> DeleteMapFiles(std::string mapId);
+    Platform::FireAndForget BtnUseMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    Platform::FireAndForget BtnDeleteMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnCloseManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void MapItem_Tapped(Platform::StackPanel& sender, Platform::TappedRoutedEventArgs& e);
+
+    // The open map's database is used off the UI thread by its opening and by
+    // the renderer's cache refreshes: these count those uses, and closing the
+    // map waits until none is left.
+    class MapWorkScope;
+    void EndMapWork() noexcept;
+    Platform::Task<void> EnsureRendererCacheAsync();
+    Platform::Task<void> WaitForMapWorkAsync();
+    // Drops the renderer, then disposes the database, once nothing uses them.
+    Platform::Task<void> CloseOpenMapAsync();
+
+    // Region browser and the download offer (MainPageBrowser.cpp).
+    void ShowBrowseLevel(std::optional<std::string> parentId);
+    void ScheduleDownloadHereCheck();
+    void BtnDownloadHere_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void LvBrowse_ItemClick(Platform::ListView& sender, Platform::ItemClickEventArgs& e);
+    void BtnBrowseBack_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnRefreshCatalog_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnAddMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+
+    // Downloads and imports (MainPageDownloads.cpp).
+    void BtnDownload_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnCancel_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnDownloadAll_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+
+    // Region picker (MainPagePicker.cpp).
+    void WorldMapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args);
+    void WorldMapCanvas_PointerPressed(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e);
+    void BtnWorldMapBack_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void BtnWorldMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+    // Whether the page still exists, for coroutines that resume after a wait.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+    // The fields of the page, in their order.
+    Rendering::MapViewport _viewport;
+    std::shared_ptr<Rendering::MapRenderer> _renderer;
+    std::shared_ptr<Data::MapDatabase> _database;
+    // Shared so that a load outlives the page it was started for.
+    std::shared_ptr<Rendering::WorldBasemapRenderer> _basemap = std::make_shared<Rendering::WorldBasemapRenderer>();
+    std::unique_ptr<Download::MapDownloadManager> _downloadManager;
+    std::unique_ptr<Platform::CancellationTokenSource> _cts;
+    std::shared_ptr<Platform::Geolocator> _geolocator;
+    double _gpsLat = NaN;
+    double _gpsLon = NaN;
+    double _gpsAccuracy = 0;
+    bool _followGps = false;
+    bool _gpsCentered = false;
+    double _targetLat = NaN;
+    double _targetLon = NaN;
+    double _targetAccuracy = 0;
+    std::unique_ptr<Platform::DispatcherTimer> _gpsAnimTimer;
+    std::unique_ptr<Platform::DispatcherTimer> _gpsBlinkTimer;
+    bool _gpsBlinkOn = false;
+    std::shared_ptr<Platform::Compass> _compass;
+    double _heading = NaN;
+    double _targetHeading = NaN;
+    std::int64_t _lastGpsCourseTicks = 0;
+    std::unique_ptr<Platform::DispatcherTimer> _headingTimer;
+    bool _keepDisplayOn = true;
+    std::unique_ptr<Platform::DisplayRequest> _displayRequest;
+    bool _displayRequestActive = false;
+    bool _gpsWanted = false;
+    bool _deletePbfAfterImport = false;
+    bool _isDragging = false;
+    float _lastPointerX = 0;
+    float _lastPointerY = 0;
+    std::optional<Download::MapRegion> _currentJob;
+    std::optional<std::string> _activeMapId;
+    Data::MapQuality _selectedQuality = Data::MapQuality::Original;
+    Download::GeofabrikIndex::RegionPtr _downloadHereRegion;
+    std::unique_ptr<Platform::DispatcherTimer> _downloadHereTimer;
+    std::unique_ptr<Download::GeofabrikIndex> _catalog;
+    std::unique_ptr<Download::GeofabrikGeoIndex> _geometryIndex;
+    std::unique_ptr<Download::NaturalEarthIndex> _countries;
+    std::vector<std::string> _browseStack;
+    std::vector<std::string> _worldLevelStack;
+    const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
+    std::function<void()> _pendingMenuAction;
+    std::optional<std::vector<Download::NaturalEarthCountry>> _worldShapes;
+    std::optional<Download::GeofabrikIndex::RegionList> _worldSubRegions;
+    std::string _worldLevel = "world";
+    std::optional<std::string> _worldContinent;
+    double _worldMinLat = -85;
+    double _worldMinLon = -180;
+    double _worldMaxLat = 85;
+    double _worldMaxLon = 180;
+    std::optional<std::string> _browseParentId;
+    std::optional<std::vector<std::shared_ptr<Platform::Border>>> _batchDots;
+    bool IsBasemapLoading = false;
+
+    // The element fields, in the order of the element table. The markup owns the elements.
+    Platform::CanvasControl* MapCanvas = nullptr;
+    Platform::Button* BtnMapManager = nullptr;
+    Platform::Button* BtnDownloadHere = nullptr;
+    Platform::Grid* ProgressOverlay = nullptr;
+    Platform::Grid* MapManagerPanel = nullptr;
+    Platform::Grid* ThemePanel = nullptr;
+    Platform::Rectangle* MenuScrim = nullptr;
+    Platform::Grid* SideMenu = nullptr;
+    Platform::Grid* PreferencesPanel = nullptr;
+    Platform::TextBlock* TxtVersion = nullptr;
+    Platform::TextBlock* TxtBuildDate = nullptr;
+    Platform::TextBlock* TxtCacheJsonSize = nullptr;
+    Platform::TextBlock* TxtCachePartialSize = nullptr;
+    Platform::TextBlock* TxtCachePbfSize = nullptr;
+    Platform::ToggleSwitch* TglDeletePbfAfterImport = nullptr;
+    Platform::ToggleSwitch* TglKeepDisplayOn = nullptr;
+    Platform::TranslateTransform* MenuTransform = nullptr;
+    Platform::Storyboard* MenuSlideIn = nullptr;
+    Platform::Storyboard* MenuSlideOut = nullptr;
+    Platform::Button* BtnMenuManageMaps = nullptr;
+    Platform::Button* BtnMenuThemes = nullptr;
+    Platform::Button* BtnMenuPreferences = nullptr;
+    Platform::ListView* LvThemes = nullptr;
+    Platform::Grid* MyMapsPanel = nullptr;
+    Platform::Grid* WorldMapPanel = nullptr;
+    Platform::Grid* BrowsePanel = nullptr;
+    Platform::ListView* LvBrowse = nullptr;
+    Platform::Button* BtnDownloadAll = nullptr;
+    Platform::Button* BtnBrowseBack = nullptr;
+    Platform::TextBlock* TxtBrowseStatus = nullptr;
+    Platform::CanvasControl* WorldMapCanvas = nullptr;
+    Platform::TextBlock* TxtWorldMapLoading = nullptr;
+    Platform::Button* BtnWorldMapBack = nullptr;
+    Platform::TextBlock* TxtWorldMapTitle = nullptr;
+    Platform::ListView* LvMyMaps = nullptr;
+    Platform::TextBlock* TxtMapsTotal = nullptr;
+    Platform::TextBlock* TxtNoMaps = nullptr;
+    Platform::TextBlock* TxtProgressTitle = nullptr;
+    Platform::TextBlock* TxtProgressStatus = nullptr;
+    Platform::StackPanel* BatchDotsPanel = nullptr;
+    Platform::ProgressBar* DownloadProgressBar = nullptr;
+    Platform::TextBlock* TxtProgressDetail = nullptr;
+    Platform::Button* BtnDownload = nullptr;
+    Platform::Button* BtnCancel = nullptr;
+    Platform::TextBlock* TxtCoordinates = nullptr;
+    Platform::TextBlock* TxtZoom = nullptr;
+    Platform::Button* BtnZoomIn = nullptr;
+    Platform::Button* BtnZoomOut = nullptr;
+    Platform::Button* BtnGps = nullptr;
+    Platform::TextBlock* GpsIcon = nullptr;
+
+    bool _contentLoaded = false;
+
+    // Markup glue: the loaded page markup, the row template's text and the
+    // converters of the installed-maps rows.
+    std::shared_ptr<Platform::Markup> _markup;
+    std::string _mapRowTemplate;
+    BoolToActiveColorConverter _activeColorConverter;
+    BoolToFontWeightConverter _fontWeightConverter;
+
+    // The lifecycle hooks, removed again when the page goes.
+    Platform::Application* _application = nullptr;
+    Platform::Window* _window = nullptr;
+    Platform::SystemNavigationManager* _navigation = nullptr;
+    Platform::Event<>::Subscription _suspendingHook = 0;
+    Platform::Event<>::Subscription _resumingHook = 0;
+    Platform::Event<>::Subscription _visibilityHook = 0;
+    Platform::Event<>::Subscription _backHook = 0;
+
+    // Uses of the open map's database off the UI thread, and who waits for none.
+    int _mapWorkInFlight = 0;
+    std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
+};
+
+// One use of the open map's database off the UI thread, for as long as the
+// scope lives; it forgets the page when the page has gone meanwhile.
+class MainPage::MapWorkScope {
+public:
+    explicit MapWorkScope(MainPage& page) : _page(&page), _alive(page._alive) { ++page._mapWorkInFlight; }
+    ~MapWorkScope()
+    {
+        if (!_alive.expired()) _page->EndMapWork();
+    }
+    MapWorkScope(const MapWorkScope&) = delete;
+    MapWorkScope& operator=(const MapWorkScope&) = delete;
+
+private:
+    MainPage* _page;
+    std::weak_ptr<bool> _alive;
+};
+
+} // namespace Kelvane

@@ -1,0 +1,59 @@
+// A frame of the map canvas: the world basemap, the map, the position marker.
+#include "app/MainPage.h"
+
+#include "platform/async/FailureHooks.h"
+
+#include <cmath>
+
+namespace Kelvane {
+
+using Platform::Visibility;
+
+void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args)
+{
+    _viewport.Width = sender.ActualWidth();
+    _viewport.Height = sender.ActualHeight();
+    // Under the manager or the overlay only the clear colour shows.
+    if (MapManagerPanel->Visibility() == Visibility::Visible || ProgressOverlay->Visibility() == Visibility::Visible) {
+        return;
+    }
+    if (!_basemap->IsLoaded) EnsureWorldBasemapAsync();
+    try {
+        _basemap->Draw(args.DrawingSession, sender, _viewport, *_theme);
+    } catch (...) {
+        Log("Basemap draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
+    }
+    if (_renderer) {
+        try {
+            if (!_renderer->HasData() && sender.ActualWidth() > 0 && sender.ActualHeight() > 0) RedrawMap();
+            _renderer->Draw(args.DrawingSession, sender);
+            if (!std::isnan(_gpsLat)) {
+                DrawGpsMarker(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme,
+                              _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            }
+        } catch (...) {
+            Log("Draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
+        }
+    } else if (!std::isnan(_gpsLat)) {
+        try {
+            DrawGpsMarker(args.DrawingSession, sender, _viewport, *_theme, _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+        } catch (...) {
+            Log("GPS draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
+        }
+    }
+}
+
+Platform::FireAndForget MainPage::EnsureWorldBasemapAsync()
+{
+    if (_basemap->IsLoaded || IsBasemapLoading) co_return;
+    const std::weak_ptr<bool> alive = _alive;
+    // The load goes on with the renderer even if the page goes meanwhile.
+    const std::shared_ptr<Rendering::WorldBasemapRenderer> basemap = _basemap;
+    IsBasemapLoading = true;
+    co_await basemap->EnsureLoadedAsync(); // never fails
+    if (alive.expired()) co_return;
+    if (basemap->IsLoaded && MapCanvas) MapCanvas->Invalidate();
+    IsBasemapLoading = false;
+}
+
+} // namespace Kelvane

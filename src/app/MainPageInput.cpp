@@ -1,0 +1,111 @@
+// Map input and the redraw every change of the view goes through.
+#include "app/MainPage.h"
+
+#include "app/NumberText.h"
+#include "platform/async/FailureHooks.h"
+
+#include <cmath>
+
+namespace Kelvane {
+
+Platform::FireAndForget MainPage::RedrawMap()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    try {
+        // With the zoom unchanged a moved view is drawn from the cache at once.
+        if (_renderer && std::fabs(_renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
+        TxtZoom->SetText("Z" + NumberText::Fixed(_viewport.Zoom, 0));
+        TxtCoordinates->SetText(NumberText::Fixed(_viewport.CenterLat, 4) + "\xC2\xB0 N, " +
+                                NumberText::Fixed(_viewport.CenterLon, 4) + "\xC2\xB0 E");
+        SaveViewport();
+        ScheduleDownloadHereCheck();
+        if (_renderer) {
+            co_await EnsureRendererCacheAsync();
+            if (alive.expired()) co_return;
+        }
+        if (MapCanvas) MapCanvas->Invalidate();
+    } catch (...) {
+        if (!alive.expired()) Log("RedrawMap error: " + Platform::FailureHooks::Describe(std::current_exception()));
+    }
+}
+
+void MainPage::MapCanvas_PointerPressed(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e)
+{
+    // Any button of any device drags.
+    _isDragging = true;
+    _lastPointerX = e.Position.X;
+    _lastPointerY = e.Position.Y;
+    sender.CapturePointer(e.Pointer);
+    e.Handled = true;
+}
+
+void MainPage::MapCanvas_PointerMoved(Platform::CanvasControl&, Platform::PointerRoutedEventArgs& e)
+{
+    if (!_isDragging) return;
+    const double dx = static_cast<double>(e.Position.X) - static_cast<double>(_lastPointerX);
+    const double dy = static_cast<double>(e.Position.Y) - static_cast<double>(_lastPointerY);
+    _viewport.Pan(dx, dy);
+    _lastPointerX = e.Position.X;
+    _lastPointerY = e.Position.Y;
+    _followGps = false;
+    UpdateGpsIndicator();
+    MapCanvas->Invalidate();
+    RedrawMap();
+    e.Handled = true;
+}
+
+void MainPage::MapCanvas_PointerReleased(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e)
+{
+    _isDragging = false;
+    sender.ReleasePointerCapture(e.Pointer);
+    RedrawMap();
+    e.Handled = true;
+}
+
+void MainPage::MapCanvas_PointerWheelChanged(Platform::CanvasControl&, Platform::PointerRoutedEventArgs& e)
+{
+    // A zero delta zooms out.
+    const double delta = e.MouseWheelDelta > 0 ? 0.5 : -0.5;
+    _viewport.ZoomAt(e.Position.X, e.Position.Y, delta);
+    _followGps = false;
+    UpdateGpsIndicator();
+    RedrawMap();
+    e.Handled = true;
+}
+
+void MainPage::MapCanvas_ManipulationDelta(Platform::CanvasControl&, Platform::ManipulationDeltaRoutedEventArgs& e)
+{
+    _viewport.Pan(e.Delta.Translation.X, e.Delta.Translation.Y);
+    const float scale = e.Delta.Scale;
+    if (std::fabs(scale - 1.0f) > 0.001f) {
+        // Doubling the fingers' distance zooms in by one and a half levels.
+        _viewport.ZoomAt(e.Position.X, e.Position.Y, std::log(static_cast<double>(scale)) / std::log(2.0) * 1.5);
+    }
+    _followGps = false;
+    UpdateGpsIndicator();
+    MapCanvas->Invalidate();
+    RedrawMap();
+    e.Handled = true;
+}
+
+void MainPage::MapCanvas_SizeChanged(Platform::CanvasControl&, Platform::SizeChangedEventArgs& e)
+{
+    _viewport.Width = e.NewSize.Width;
+    _viewport.Height = e.NewSize.Height;
+    RedrawMap();
+}
+
+void MainPage::BtnZoomIn_Click(Platform::Button&, Platform::RoutedEventArgs&)
+{
+    // Zooms about the centre, so a followed position stays followed.
+    _viewport.ZoomAt(_viewport.Width * 0.5, _viewport.Height * 0.5, 1);
+    RedrawMap();
+}
+
+void MainPage::BtnZoomOut_Click(Platform::Button&, Platform::RoutedEventArgs&)
+{
+    _viewport.ZoomAt(_viewport.Width * 0.5, _viewport.Height * 0.5, -1);
+    RedrawMap();
+}
+
+} // namespace Kelvane

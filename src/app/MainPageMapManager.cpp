@@ -1,0 +1,355 @@
+// The map manager: the installed-maps list, switching maps, deleting them,
+// and removing a map that fails to open.
+#include "app/MainPage.h"
+
+#include "app/InstalledMapRecords.h"
+#include "app/MapDisplayText.h"
+#include "app/PageSettings.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/OperationCanceledException.h"
+#include "platform/async/ThreadPool.h"
+#include "platform/storage/MapsFolder.h"
+#include "platform/ui/MessageDialog.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace Kelvane {
+
+using Platform::Visibility;
+
+namespace {
+
+// The database file, then its two side files, each when it is there; the
+// first that cannot be deleted ends the deleting. Nothing is reported.
+void DeleteDatabaseFiles(const std::filesystem::path& path) noexcept
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path file = path;
+        file += suffix;
+        std::error_code error;
+        const bool exists = std::filesystem::exists(file, error);
+        if (error) return;
+        if (!exists) continue;
+        if (!std::filesystem::remove(file, error) || error) return;
+    }
+}
+
+} // namespace
+
+void MainPage::ShowMapManager(bool browse)
+{
+    MapManagerPanel->SetVisibility(Visibility::Visible);
+    if (browse) {
+        MyMapsPanel->SetVisibility(Visibility::Collapsed);
+        BrowsePanel->SetVisibility(Visibility::Visible);
+        ShowBrowseLevel(std::nullopt);
+    } else {
+        MyMapsPanel->SetVisibility(Visibility::Visible);
+        BrowsePanel->SetVisibility(Visibility::Collapsed);
+        RefreshMyMapsList();
+    }
+}
+
+Platform::FireAndForget MainPage::RefreshMyMapsList()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    if (_catalog && !_catalog->IsLoaded()) {
+        try {
+            co_await _catalog->LoadAsync();
+        } catch (...) {
+            // Without the catalogue the records and the ids' segments tell the regions' maps.
+        }
+        if (alive.expired()) co_return;
+    }
+
+    const OrderedStringMap names = LoadMapNames();
+    const OrderedStringSet installed = LoadInstalledRegions();
+    std::vector<DownloadedMapItem> items;
+    std::int64_t total = 0;
+    for (const auto& [mapId, name] : names) {
+        const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) continue;
+        const bool active = _activeMapId && *_activeMapId == mapId;
+        // The database file alone; its -wal and -shm side files do not count.
+        const std::uintmax_t length = std::filesystem::file_size(path, error);
+        const std::int64_t size = error ? 0 : static_cast<std::int64_t>(length);
+        total += size;
+
+        std::vector<std::string> regionIds;
+        for (const std::string& regionId : installed) {
+            if (GetMapIdForRegion(regionId) == mapId) regionIds.push_back(regionId);
+        }
+
+        std::string quality = "Original";
+        try {
+            Data::MapDatabase database(path);
+            database.Open();
+            const std::optional<std::string> stored = database.GetMetadata("quality");
+            if (stored && !stored->empty()) quality = CapitalizeWord(*stored);
+        } catch (...) {
+            // A map that cannot be read is listed as Original.
+        }
+
+        std::string subtitle = quality;
+        if (regionIds.size() == 1) {
+            subtitle += " \xC2\xB7 1 region";
+        } else if (regionIds.size() >= 2) {
+            subtitle += " \xC2\xB7 " + std::to_string(regionIds.size()) + " regions";
+        }
+        subtitle += " \xC2\xB7 " + FormatSize(size);
+
+        DownloadedMapItem item;
+        item.Id = mapId;
+        item.Name = name;
+        item.SubtitleText = std::move(subtitle);
+        item.UseVisibility = active ? Visibility::Collapsed : Visibility::Visible;
+        item.IsActive = active;
+        item.RegionIds = std::move(regionIds);
+        items.push_back(std::move(item));
+    }
+
+    LvMyMaps->SetItemsSource(items);
+    TxtNoMaps->SetVisibility(items.empty() ? Visibility::Visible : Visibility::Collapsed);
+    TxtMapsTotal->SetText(items.empty() ? std::string() : "Total: " + FormatSize(total));
+}
+
+std::string MainPage::GetMapIdForRegion(const std::string& regionId)
+{
+    return InstalledMapRecords::GetMapIdForRegion(regionId, _catalog.get());
+}
+
+std::string MainPage::FormatSize(std::int64_t bytes)
+{
+    return MapDisplayText::FormatSize(bytes);
+}
+
+std::string MainPage::FormatRegionId(std::string_view regionId)
+{
+    return MapDisplayText::FormatRegionId(regionId);
+}
+
+std::string MainPage::CapitalizeWord(std::string_view word)
+{
+    return MapDisplayText::CapitalizeWord(word);
+}
+
+std::string MainPage::BuildMapDisplayName(const std::string& mapId, const std::string& regionId)
+{
+    return MapDisplayText::BuildMapDisplayName(mapId, regionId, _catalog.get());
+}
+
+void MainPage::EndMapWork() noexcept
+{
+    if (--_mapWorkInFlight > 0 || _mapWorkWaiters.empty()) return;
+    auto waiters = std::make_shared<std::vector<Platform::TaskCompletionSource<void>>>(std::move(_mapWorkWaiters));
+    _mapWorkWaiters.clear();
+    // Later, so that the work's own continuation (and its references) is done first.
+    try {
+        Platform::Dispatcher::Post([waiters] {
+            for (auto& waiter : *waiters) waiter.TrySetResult();
+        });
+    } catch (...) {
+        for (auto& waiter : *waiters) waiter.TrySetResult();
+    }
+}
+
+Platform::Task<void> MainPage::EnsureRendererCacheAsync()
+{
+    // Both stay alive until the refresh is over, whatever the page does meanwhile;
+    // the renderer goes first.
+    const std::shared_ptr<Data::MapDatabase> database = _database;
+    const std::shared_ptr<Rendering::MapRenderer> renderer = _renderer;
+    if (!renderer) co_return;
+    MapWorkScope refreshing(*this);
+    co_await renderer->EnsureCacheAsync();
+}
+
+Platform::Task<void> MainPage::WaitForMapWorkAsync()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    while (_mapWorkInFlight > 0) {
+        Platform::TaskCompletionSource<void> idle;
+        Platform::Task<void> idleTask = idle.Task();
+        _mapWorkWaiters.push_back(std::move(idle));
+        try {
+            co_await idleTask;
+        } catch (const Platform::OperationCanceledException&) {
+            // The page went and took the waiters with it.
+        }
+        if (alive.expired()) co_return;
+    }
+}
+
+Platform::Task<void> MainPage::CloseOpenMapAsync()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
+    std::shared_ptr<Data::MapDatabase> database = std::move(_database);
+    _renderer.reset();
+    _database.reset();
+    if (!renderer && !database) co_return;
+    // No query may run on a closed database.
+    co_await WaitForMapWorkAsync();
+    // Gone meanwhile: whoever holds the last reference closes them.
+    if (alive.expired()) co_return;
+    renderer.reset();
+    if (database) database->Dispose();
+}
+
+void MainPage::CenterOnMap()
+{
+    const std::optional<Data::MapBounds> bounds = _database->GetBounds();
+    if (!bounds) return;
+    _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) * 0.5;
+    _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) * 0.5;
+}
+
+void MainPage::ShowImportedMap()
+{
+    _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
+    CenterOnMap();
+    ProgressOverlay->SetVisibility(Visibility::Collapsed);
+    _gpsCentered = false;
+    StartGps();
+    RedrawMap();
+}
+
+Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
+{
+    const std::weak_ptr<bool> alive = _alive;
+    co_await CloseOpenMapAsync();
+    if (alive.expired()) co_return;
+    auto database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(mapId));
+    _database = database;
+
+    std::exception_ptr failure;
+    try {
+        {
+            MapWorkScope opening(*this);
+            co_await database->OpenAsync();
+        }
+        if (alive.expired()) co_return;
+        // Another switch took the page over meanwhile; it closes this database.
+        if (_database != database) co_return;
+        if (!database->CheckIntegrity()) {
+            throw std::runtime_error("Map database for '" + mapId + "' failed integrity check.");
+        }
+        _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
+        SetActiveMapId(mapId);
+        CenterOnMap();
+        ProgressOverlay->SetVisibility(Visibility::Collapsed);
+        _gpsCentered = false;
+        StartGps();
+        RedrawMap();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+
+    if (_database == database) {
+        co_await CloseOpenMapAsync();
+        if (alive.expired()) co_return;
+    }
+    PurgeMap(mapId);
+    std::rethrow_exception(failure);
+}
+
+void MainPage::PurgeMap(const std::string& mapId)
+{
+    try {
+        DeleteDatabaseFiles(Platform::GetDatabasePath(mapId));
+    } catch (...) {
+        // Not reported; the records go all the same.
+    }
+    RemoveMapName(mapId);
+    UnregisterMapRegions(mapId);
+    if (_activeMapId && *_activeMapId == mapId) {
+        _activeMapId.reset();
+        PageSettings::RemoveActiveMapId();
+    }
+}
+
+Platform::Task<void> MainPage::DeleteMapFiles(std::string mapId)
+{
+    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+    const auto work = [path] { DeleteDatabaseFiles(path); };
+    co_await Platform::RunOnThreadPool(work);
+}
+
+Platform::FireAndForget MainPage::BtnUseMap_Click(Platform::Button& sender, Platform::RoutedEventArgs&)
+{
+    const std::string* tag = std::any_cast<std::string>(&sender.Tag());
+    if (tag == nullptr) co_return;
+    const std::string mapId = *tag;
+    const std::weak_ptr<bool> alive = _alive;
+    // A failure goes to the application's error handler.
+    co_await SwitchToMap(mapId);
+    if (alive.expired()) co_return;
+    // The manager stays open; the map shows once it closes.
+    RefreshMyMapsList();
+}
+
+Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, Platform::RoutedEventArgs&)
+{
+    const std::string* tag = std::any_cast<std::string>(&sender.Tag());
+    if (tag == nullptr) co_return;
+    const std::string mapId = *tag;
+    const std::weak_ptr<bool> alive = _alive;
+
+    const OrderedStringMap names = LoadMapNames();
+    const std::string* recorded = names.Find(mapId);
+    const std::string name = recorded ? *recorded : mapId;
+    Platform::MessageDialog dialog("Delete \"" + name + "\"? This will remove all map data.", "Delete Map");
+    dialog.Commands().push_back(Platform::UICommand{"Delete"});
+    dialog.Commands().push_back(Platform::UICommand{"Cancel"});
+    // Enter and Escape both keep the map.
+    dialog.SetDefaultCommandIndex(1);
+    dialog.SetCancelCommandIndex(1);
+    Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
+    const Platform::UICommand choice = co_await shown;
+    if (alive.expired() || choice.Label != "Delete") co_return;
+
+    if (_activeMapId && *_activeMapId == mapId) {
+        co_await CloseOpenMapAsync();
+        if (alive.expired()) co_return;
+        _activeMapId.reset();
+        PageSettings::RemoveActiveMapId();
+    }
+    co_await DeleteMapFiles(mapId);
+    if (alive.expired()) co_return;
+    RemoveMapName(mapId);
+    UnregisterMapRegions(mapId);
+    RefreshMyMapsList();
+
+    const OrderedStringMap remaining = LoadMapNames();
+    if (remaining.Empty()) {
+        MyMapsPanel->SetVisibility(Visibility::Collapsed);
+        BrowsePanel->SetVisibility(Visibility::Visible);
+        ShowBrowseLevel(std::nullopt);
+        co_return;
+    }
+    if (_activeMapId) co_return;
+    for (const auto& [otherId, otherName] : remaining) {
+        if (!std::filesystem::exists(Platform::GetDatabasePath(otherId))) continue;
+        co_await SwitchToMap(otherId);
+        if (alive.expired()) co_return;
+        RefreshMyMapsList();
+        break;
+    }
+}
+
+void MainPage::BtnCloseManager_Click(Platform::Button&, Platform::RoutedEventArgs&)
+{
+    MapManagerPanel->SetVisibility(Visibility::Collapsed);
+    RedrawMap();
+}
+
+void MainPage::MapItem_Tapped(Platform::StackPanel&, Platform::TappedRoutedEventArgs&)
+{
+    // The map details dialog comes with its own work; the row takes the tap meanwhile.
+}
+
+} // namespace Kelvane

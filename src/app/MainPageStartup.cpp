@@ -1,0 +1,100 @@
+// Start-up: register the map files, open the active map, fall back to the
+// other installed maps, or open the map manager.
+#include "app/MainPage.h"
+
+#include "platform/async/FailureHooks.h"
+#include "platform/storage/MapsFolder.h"
+
+#include <filesystem>
+
+namespace Kelvane {
+
+using Platform::Visibility;
+
+Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::RoutedEventArgs&)
+{
+    const std::weak_ptr<bool> alive = _alive;
+    std::exception_ptr failure;
+    try {
+        co_await InitializeAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || alive.expired()) co_return;
+    ProgressOverlay->SetVisibility(Visibility::Visible);
+    TxtProgressTitle->SetText("Startup Error");
+    TxtProgressStatus->SetText(Platform::FailureHooks::Describe(failure));
+    // Nothing to retry.
+    BtnDownload->SetVisibility(Visibility::Collapsed);
+}
+
+Platform::Task<void> MainPage::InitializeAsync()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    RegisterUnlistedMapFiles();
+    _activeMapId = LoadActiveMapId();
+    const OrderedStringMap names = LoadMapNames();
+
+    const bool usable = _activeMapId && names.Contains(*_activeMapId) &&
+                        std::filesystem::exists(Platform::GetDatabasePath(*_activeMapId));
+    if (usable) {
+        const std::string mapId = *_activeMapId;
+        auto database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(mapId));
+        _database = database;
+        std::exception_ptr failure;
+        bool shown = false;
+        try {
+            Log("Opening DB...");
+            {
+                MapWorkScope opening(*this);
+                co_await database->OpenAsync();
+            }
+            if (alive.expired()) co_return;
+            Log("Checking data...");
+            // A map without ways is passed over but kept.
+            if (database->HasWays()) {
+                Log("Creating renderer...");
+                _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
+                if (const auto bounds = database->GetBounds(); bounds && !HasSavedViewport()) {
+                    _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) / 2;
+                    _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) / 2;
+                }
+                Log("Showing map...");
+                ProgressOverlay->SetVisibility(Visibility::Collapsed);
+                StartGps();
+                RedrawMap();
+                Log("Startup complete.");
+                shown = true;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired() || shown) co_return;
+        if (failure) {
+            Log("DB error: " + Platform::FailureHooks::Describe(failure));
+            // The renderer goes before the database it reads.
+            co_await CloseOpenMapAsync();
+            if (alive.expired()) co_return;
+            PurgeMap(mapId);
+        }
+    }
+
+    // The installed maps in the order of their name records; the ones just
+    // removed are among them but have no file any more.
+    for (const auto& [mapId, name] : names) {
+        if (!std::filesystem::exists(Platform::GetDatabasePath(mapId))) continue;
+        bool switched = false;
+        try {
+            co_await SwitchToMap(mapId);
+            switched = true;
+        } catch (...) {
+            // SwitchToMap has removed that map; try the next.
+        }
+        if (alive.expired() || switched) co_return;
+    }
+
+    StartGps();
+    ShowMapManager(true);
+}
+
+} // namespace Kelvane
