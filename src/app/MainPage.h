@@ -8,6 +8,7 @@
 #include "basemap/NaturalEarthCountry.h"
 #include "basemap/NaturalEarthIndex.h"
 #include "basemap/WorldBasemapRenderer.h"
+#include "data/ImportProgress.h"
 #include "data/MapDatabase.h"
 #include "data/MapQuality.h"
 #include "download/GeofabrikGeoIndex.h"
@@ -288,6 +289,8 @@ private:
     std::optional<std::string> _browseParentId;
     std::optional<std::vector<std::shared_ptr<Platform::Border>>> _batchDots;
     bool IsBasemapLoading = false;
+    // Whether a view was saved by an earlier run (read with the saved view).
+    bool _viewportSavedBeforeStart = false;
 
     // The element fields, in the order of the element table. The markup owns the elements.
     Platform::CanvasControl* MapCanvas = nullptr;
@@ -362,6 +365,40 @@ private:
     // Uses of the open map's database off the UI thread, and who waits for none.
     int _mapWorkInFlight = 0;
     std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
+
+    // Region browser, download offer, downloads and batches
+    // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).
+    Platform::FireAndForget ShowBrowseLevelAsync(std::optional<std::string> parentId);
+    void ShowBrowseError(std::string title, std::string message);
+    Platform::FireAndForget RefreshCatalogAsync();
+    void EnsureBrowseRowTemplate();
+    Platform::ListViewRow BuildBrowseRow(const std::any& item);
+    Platform::FireAndForget UpdateDownloadHereButton();
+    void HideDownloadHere();
+    bool IsPositionInInstalledRegion(double lat, double lon);
+    Platform::FireAndForget OfferDownloadHereAsync();
+    Platform::FireAndForget DownloadRegion(std::string regionId);
+    Platform::Task<bool> PickImportQualityAsync(std::string mapId);
+    Platform::Task<void> StartDownloadAndImport();
+    Platform::Task<void> DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token);
+    static std::string FormatDownloadError(std::exception_ptr error);
+    Platform::Task<void> CleanupPartialData();
+    // Applied on the UI thread; the flow posts each report there.
+    void OnDownloadProgress(const Download::DownloadProgress& progress);
+    void OnImportProgress(const Data::ImportProgress& progress);
+    Platform::FireAndForget RetryDownloadAsync();
+    Platform::FireAndForget DownloadAllAsync();
+    Platform::Task<void> StartBatchDownloadAndImport(std::vector<Download::MapRegion> jobs);
+    void BuildBatchDots(int count);
+    void UpdateBatchDots(int done, int current);
+    static int BatchDotSize(int count) noexcept;
+
+    // At most one job or batch runs: set by its first step, cleared after its
+    // clean-up; a download, "download all" or Retry asked for meanwhile does
+    // nothing. While it imports, a job holds a MapWorkScope, so closing,
+    // switching or deleting the open map waits for the import's end.
+    bool _jobRunning = false;
+    bool _browseRowTemplateSet = false;
 };
 
 // One use of the open map's database off the UI thread, for as long as the

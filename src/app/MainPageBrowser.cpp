@@ -1,27 +1,227 @@
-// The region browser and the offer to download the region under the view.
-// Wired and called already; the catalogue listing comes with the downloads.
+// The region browser: the catalogue listed level by level in the map manager.
+#include "app/BrowseRegionItem.h"
 #include "app/MainPage.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <cmath>
+#include <exception>
+#include <utility>
 
 namespace Kelvane {
 
-void MainPage::ShowBrowseLevel(std::optional<std::string> parentId)
+using Platform::Visibility;
+
+namespace {
+
+constexpr std::string_view LoadingCatalogText = "Loading catalog...";
+constexpr std::string_view SelectRegionText = "Select Region";
+constexpr std::string_view ErrorLoadingCatalogText = "Error loading catalog";
+constexpr std::string_view RefreshingCatalogText = "Refreshing catalog...";
+constexpr std::string_view RefreshFailedText = "Refresh failed";
+
+// The icon font of the glyphs is not at hand on Linux: each glyph is shown
+// by a symbol the common fonts have.
+std::string GlyphSymbol(std::string_view glyph)
 {
-    _browseParentId = std::move(parentId);
+    if (glyph == BrowseRegionItem::FolderGlyph) return "\u25B8";
+    if (glyph == BrowseRegionItem::DownloadGlyph) return "\u2913";
+    if (glyph == BrowseRegionItem::ErrorGlyph) return "\u26A0";
+    return std::string(glyph);
 }
 
-void MainPage::ScheduleDownloadHereCheck()
+std::string ErrorMessage(const std::exception_ptr& error)
 {
-    // Every redraw restarts the check; there is nothing to check yet.
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
 }
 
-void MainPage::BtnDownloadHere_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+BrowseRegionItem RegionRow(const Download::GeofabrikIndex& catalog, const Download::GeofabrikRegion& region)
+{
+    return BrowseRegionItem::ForRegion(region.Id, region.Name, catalog.HasChildren(region.Id));
+}
 
-void MainPage::LvBrowse_ItemClick(Platform::ListView&, Platform::ItemClickEventArgs&) {}
+std::optional<std::string> LastOf(const std::vector<std::string>& stack)
+{
+    if (stack.empty()) return std::nullopt;
+    return stack.back();
+}
 
-void MainPage::BtnBrowseBack_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+} // namespace
 
-void MainPage::BtnRefreshCatalog_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+void MainPage::ShowBrowseLevel(std::optional<std::string> parentId) { ShowBrowseLevelAsync(std::move(parentId)); }
 
-void MainPage::BtnAddMap_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string> parentId)
+{
+    const std::weak_ptr<bool> alive = _alive;
+    EnsureBrowseRowTemplate();
+    if (!_catalog->IsLoaded()) {
+        TxtBrowseStatus->SetText(std::string(LoadingCatalogText));
+        LvBrowse->SetItemsSource(std::vector<std::any>());
+        std::exception_ptr failure;
+        try {
+            co_await _catalog->LoadAsync();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return;
+        if (failure) {
+            ShowBrowseError(std::string(ErrorLoadingCatalogText), ErrorMessage(failure));
+            co_return;
+        }
+    }
+
+    _browseParentId = parentId;
+    if (!parentId) {
+        TxtBrowseStatus->SetText(std::string(SelectRegionText));
+    } else {
+        // At the root the back button is left alone: there it leads to the installed maps.
+        TxtBrowseStatus->SetText(_catalog->BuildPath(*parentId));
+        BtnBrowseBack->SetVisibility(Visibility::Visible);
+    }
+
+    std::vector<BrowseRegionItem> items;
+    if (!parentId && !std::isnan(_gpsLat) && !std::isnan(_gpsLon)) {
+        co_await _catalog->LoadBboxesAsync();
+        if (alive.expired()) co_return;
+        if (const auto region = _catalog->FindRegionAt(_gpsLat, _gpsLon)) {
+            BrowseRegionItem item = RegionRow(*_catalog, *region);
+            item.SectionHeader = std::string(BrowseRegionItem::CurrentRegionHeader);
+            item.Subtitle = _catalog->BuildPath(region->Id);
+            items.push_back(std::move(item));
+        }
+    }
+
+    const Download::GeofabrikIndex::RegionList regions =
+        parentId ? _catalog->GetChildren(*parentId) : _catalog->GetRoots();
+    // "All regions" heads the catalogue only below a current-region row.
+    bool headerPending = !items.empty();
+    for (const auto& region : regions) {
+        BrowseRegionItem item = RegionRow(*_catalog, *region);
+        if (headerPending) {
+            item.SectionHeader = std::string(BrowseRegionItem::AllRegionsHeader);
+            headerPending = false;
+        }
+        items.push_back(std::move(item));
+    }
+    LvBrowse->SetItemsSource(items);
+
+    const bool belowTopLevel = parentId && !_catalog->IsTopLevel(*parentId);
+    BtnDownloadAll->SetVisibility(belowTopLevel ? Visibility::Visible : Visibility::Collapsed);
+}
+
+void MainPage::ShowBrowseError(std::string title, std::string message)
+{
+    TxtBrowseStatus->SetText(title);
+    std::vector<BrowseRegionItem> items;
+    items.push_back(BrowseRegionItem::ForError(std::move(message)));
+    LvBrowse->SetItemsSource(items);
+}
+
+void MainPage::LvBrowse_ItemClick(Platform::ListView&, Platform::ItemClickEventArgs& e)
+{
+    const auto* item = std::any_cast<BrowseRegionItem>(&e.ClickedItem);
+    if (!item || !item->Id) return;
+    if (item->HasChildren) {
+        _browseStack.push_back(*item->Id);
+        ShowBrowseLevel(*item->Id);
+    } else {
+        DownloadRegion(*item->Id);
+    }
+}
+
+void MainPage::BtnBrowseBack_Click(Platform::Button&, Platform::RoutedEventArgs&)
+{
+    if (_browseStack.empty()) {
+        // The manager stays open, on its installed maps.
+        BrowsePanel->SetVisibility(Visibility::Collapsed);
+        MyMapsPanel->SetVisibility(Visibility::Visible);
+        RefreshMyMapsList();
+        return;
+    }
+    _browseStack.pop_back();
+    ShowBrowseLevel(LastOf(_browseStack));
+}
+
+void MainPage::BtnRefreshCatalog_Click(Platform::Button&, Platform::RoutedEventArgs&) { RefreshCatalogAsync(); }
+
+Platform::FireAndForget MainPage::RefreshCatalogAsync()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    TxtBrowseStatus->SetText(std::string(RefreshingCatalogText));
+    LvBrowse->SetItemsSource(std::vector<std::any>());
+    std::exception_ptr failure;
+    try {
+        co_await _catalog->RefreshAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) co_return;
+    if (failure) {
+        // The old catalogue stays loaded; going back lists it again.
+        ShowBrowseError(std::string(RefreshFailedText), ErrorMessage(failure));
+        co_return;
+    }
+    ShowBrowseLevel(LastOf(_browseStack));
+}
+
+void MainPage::BtnAddMap_Click(Platform::Button&, Platform::RoutedEventArgs&)
+{
+    MyMapsPanel->SetVisibility(Visibility::Collapsed);
+    BrowsePanel->SetVisibility(Visibility::Visible);
+    WorldMapPanel->SetVisibility(Visibility::Collapsed);
+    _browseStack.clear();
+    ShowBrowseLevel(std::nullopt);
+}
+
+void MainPage::EnsureBrowseRowTemplate()
+{
+    if (_browseRowTemplateSet) return;
+    LvBrowse->SetItemTemplate([this](const std::any& item) { return BuildBrowseRow(item); });
+    _browseRowTemplateSet = true;
+}
+
+Platform::ListViewRow MainPage::BuildBrowseRow(const std::any& item)
+{
+    const BrowseRegionItem& region = std::any_cast<const BrowseRegionItem&>(item);
+    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    root->add_css_class("browse-row");
+
+    auto* header = Gtk::make_managed<Gtk::Label>(region.SectionHeader.value_or(std::string()));
+    header->set_xalign(0);
+    header->add_css_class("browse-section");
+    header->set_visible(region.SectionVisibility() == Visibility::Visible);
+    root->append(*header);
+
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    auto* icon = Gtk::make_managed<Gtk::Label>(GlyphSymbol(region.IconGlyph));
+    icon->add_css_class("browse-icon");
+    icon->set_size_request(20, -1);
+    line->append(*icon);
+
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    auto* name = Gtk::make_managed<Gtk::Label>(region.Name);
+    name->set_xalign(0);
+    name->set_wrap(true);
+    name->add_css_class("browse-name");
+    texts->append(*name);
+    auto* subtitle = Gtk::make_managed<Gtk::Label>(region.Subtitle.value_or(std::string()));
+    subtitle->set_xalign(0);
+    subtitle->set_wrap(true);
+    subtitle->add_css_class("browse-subtitle");
+    subtitle->add_css_class("dim-label");
+    subtitle->set_visible(region.SubtitleVisibility() == Visibility::Visible);
+    texts->append(*subtitle);
+    line->append(*texts);
+    root->append(*line);
+
+    return Platform::ListViewRow(*root);
+}
 
 } // namespace Kelvane

@@ -1,13 +1,409 @@
-// Downloads and imports: the overlay's Retry and Cancel and "download all".
-// Wired already; the flows come with the downloads.
+// Downloading a region and importing it: the questions before a job, the job
+// with its progress overlay, the flow from extract to map, errors and clean-up.
 #include "app/MainPage.h"
+
+#include "app/NumberText.h"
+#include "data/MapImporter.h"
+#include "download/DownloadStalledException.h"
+#include "download/HttpStatusException.h"
+#include "platform/app/DisplayRequest.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/OperationCanceledException.h"
+#include "platform/async/ThreadPool.h"
+#include "platform/network/HttpRequestException.h"
+#include "platform/storage/MapsFolder.h"
+#include "platform/ui/ContentDialog.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/RadioButton.h"
+
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace Kelvane {
 
-void MainPage::BtnDownload_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+using Platform::Visibility;
 
-void MainPage::BtnCancel_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+namespace {
 
-void MainPage::BtnDownloadAll_Click(Platform::Button&, Platform::RoutedEventArgs&) {}
+constexpr std::string_view RedownloadCommand = "Re-download";
+constexpr std::string_view CancelCommand = "Cancel";
+constexpr std::string_view QualityGroup = "Quality";
+constexpr std::string_view RetryText = "Retry";
+constexpr std::string_view StalledText = "Download stalled \u2014 no data received for 10 seconds.";
+constexpr std::string_view PartialKeptText = "The partial download is kept. Tap Retry to resume.";
+
+// "F1" of a byte count in MB.
+std::string Megabytes(std::int64_t bytes)
+{
+    return NumberText::Fixed(static_cast<double>(bytes) * (1.0 / 1048576.0), 1);
+}
+
+// "N0": a whole number with the locale's group separator (a comma where the
+// locale has none, as the invariant culture writes it).
+std::string GroupedWholeNumber(std::int64_t value)
+{
+    const std::lconv* conventions = std::localeconv();
+    const std::string separator =
+        conventions && conventions->thousands_sep && *conventions->thousands_sep ? conventions->thousands_sep : ",";
+    const std::string digits = std::to_string(value);
+    const std::size_t first = digits.front() == '-' ? 1 : 0;
+    std::string text = digits.substr(0, first);
+    for (std::size_t i = first; i < digits.size(); ++i) {
+        if (i > first && (digits.size() - i) % 3 == 0) text += separator;
+        text += digits[i];
+    }
+    return text;
+}
+
+std::shared_ptr<Platform::RadioButton> QualityButton(std::string_view text, bool checked)
+{
+    auto button = std::make_shared<Platform::RadioButton>();
+    button->SetContent(std::string(text));
+    button->SetGroupName(std::string(QualityGroup));
+    button->SetIsChecked(checked);
+    return button;
+}
+
+} // namespace
+
+Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
+{
+    // One job or batch at a time; the running one keeps its job.
+    if (_jobRunning) co_return;
+    const std::weak_ptr<bool> alive = _alive;
+    const Download::GeofabrikIndex::RegionPtr region = _catalog->GetRegion(regionId);
+    if (!region) co_return;
+    Download::MapRegion job = Download::MapRegion::FromGeofabrikRegion(*region);
+    job.Group = _catalog->GetCountryId(regionId);
+    _currentJob = job;
+
+    if (LoadInstalledRegions().Contains(regionId)) {
+        Platform::MessageDialog dialog("\"" + region->Name + "\" is already installed. Download and re-import it?",
+                                       "Already Downloaded");
+        dialog.Commands().push_back({std::string(RedownloadCommand)});
+        dialog.Commands().push_back({std::string(CancelCommand)});
+        dialog.SetDefaultCommandIndex(1);
+        dialog.SetCancelCommandIndex(1);
+        Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
+        const Platform::UICommand choice = co_await shown;
+        if (alive.expired() || choice.Label != RedownloadCommand) co_return;
+    }
+
+    Platform::Task<bool> picked = PickImportQualityAsync(job.Group);
+    const bool proceed = co_await picked;
+    if (alive.expired() || !proceed || _jobRunning) co_return;
+    MapManagerPanel->SetVisibility(Visibility::Collapsed);
+    co_await StartDownloadAndImport();
+}
+
+Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
+{
+    // The first region of a group fixes its quality; later ones follow it.
+    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+    std::error_code missing;
+    if (std::filesystem::exists(path, missing)) {
+        std::optional<std::string> stored;
+        try {
+            Data::MapDatabase database(path);
+            database.Open();
+            stored = database.GetMetadata("quality");
+        } catch (...) {
+            stored.reset();
+        }
+        if (stored) {
+            // A name that is no quality keeps the quality chosen last.
+            if (const auto quality = Data::ParseMapQuality(*stored)) _selectedQuality = *quality;
+            co_return true;
+        }
+    }
+
+    const auto original = QualityButton("Original \u2014 full detail, largest DB", true);
+    const auto high = QualityButton("High \u2014 no footpaths", false);
+    const auto medium = QualityButton("Medium \u2014 major roads + large areas", false);
+    const auto low = QualityButton("Low \u2014 main roads only, smallest DB", false);
+    auto stack = std::make_shared<Platform::StackPanel>();
+    for (const auto& button : {original, high, medium, low}) stack->Children().Append(button);
+
+    Platform::ContentDialog dialog;
+    dialog.SetTitle("Map Quality");
+    dialog.SetContent(stack);
+    dialog.SetPrimaryButtonText("OK");
+    dialog.SetSecondaryButtonText(std::string(CancelCommand));
+    Platform::Task<Platform::ContentDialogResult> shown = dialog.ShowAsync();
+    const Platform::ContentDialogResult result = co_await shown;
+    if (result != Platform::ContentDialogResult::Primary) co_return false;
+    if (low->IsChecked()) {
+        _selectedQuality = Data::MapQuality::Low;
+    } else if (medium->IsChecked()) {
+        _selectedQuality = Data::MapQuality::Medium;
+    } else if (high->IsChecked()) {
+        _selectedQuality = Data::MapQuality::High;
+    } else {
+        _selectedQuality = Data::MapQuality::Original;
+    }
+    co_return true;
+}
+
+Platform::Task<void> MainPage::StartDownloadAndImport()
+{
+    if (_jobRunning || !_currentJob) co_return;
+    const std::weak_ptr<bool> alive = _alive;
+    _jobRunning = true;
+    ProgressOverlay->SetVisibility(Visibility::Visible);
+    BtnDownload->SetVisibility(Visibility::Collapsed);
+    BtnCancel->SetVisibility(Visibility::Visible);
+    _cts = std::make_unique<Platform::CancellationTokenSource>();
+    const Platform::CancellationToken token = _cts->Token();
+    Platform::DisplayRequest displayRequest;
+    displayRequest.RequestActive();
+
+    bool cancelled = false;
+    try {
+        const Download::MapRegion job = *_currentJob;
+        co_await DownloadAndImportRegionAsync(job, token);
+        if (alive.expired()) co_return;
+        ShowImportedMap();
+    } catch (const Platform::OperationCanceledException&) {
+        cancelled = true;
+    } catch (const Download::DownloadStalledException&) {
+        if (alive.expired()) co_return;
+        TxtProgressStatus->SetText(std::string(StalledText));
+        TxtProgressDetail->SetText(std::string(PartialKeptText));
+        BtnDownload->SetContent(std::string(RetryText));
+        BtnDownload->SetVisibility(Visibility::Visible);
+    } catch (...) {
+        if (alive.expired()) co_return;
+        TxtProgressStatus->SetText(FormatDownloadError(std::current_exception()));
+        TxtProgressDetail->SetText(std::string());
+        BtnDownload->SetContent(std::string(RetryText));
+        BtnDownload->SetVisibility(Visibility::Visible);
+    }
+    if (alive.expired()) co_return;
+
+    std::exception_ptr failure;
+    if (cancelled) {
+        try {
+            TxtProgressStatus->SetText("Cancelled. Cleaning up...");
+            co_await CleanupPartialData();
+            if (alive.expired()) co_return;
+            TxtProgressStatus->SetText("Cancelled.");
+            TxtProgressDetail->SetText(std::string());
+            ProgressOverlay->SetVisibility(Visibility::Collapsed);
+            if (LoadMapNames().Empty()) {
+                ShowMapManager(true);
+            } else {
+                RedrawMap();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return;
+    }
+
+    BtnCancel->SetVisibility(Visibility::Collapsed);
+    BtnCancel->SetIsEnabled(true);
+    displayRequest.RequestRelease();
+    _jobRunning = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
+{
+    const std::weak_ptr<bool> alive = _alive;
+    // The page went while the job waited: nothing of it may be touched.
+    const auto ensureAlive = [&alive] {
+        if (alive.expired()) throw Platform::OperationCanceledException();
+    };
+
+    Platform::Task<std::optional<std::filesystem::path>> existing = _downloadManager->GetExistingMapPath(job);
+    std::optional<std::filesystem::path> extract = co_await existing;
+    ensureAlive();
+    if (!extract) {
+        TxtProgressTitle->SetText("Downloading...");
+        TxtProgressStatus->SetText(job.Name);
+        DownloadProgressBar->SetValue(0);
+        TxtProgressDetail->SetText(std::string());
+        // Reports still queued when the download ends are dropped.
+        const auto attached = std::make_shared<bool>(true);
+        const auto subscription =
+            _downloadManager->Progress += [this, alive, attached](const Download::DownloadProgress& p) {
+                const Download::DownloadProgress progress = p;
+                Platform::Dispatcher::Post([this, alive, attached, progress] {
+                    if (!alive.expired() && *attached) OnDownloadProgress(progress);
+                });
+            };
+        std::exception_ptr failure;
+        try {
+            Platform::Task<std::filesystem::path> download = _downloadManager->DownloadAsync(job, token);
+            extract = co_await download;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ensureAlive();
+        _downloadManager->Progress -= subscription;
+        *attached = false;
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    TxtProgressTitle->SetText("Importing...");
+    TxtProgressStatus->SetText(job.Name);
+    DownloadProgressBar->SetValue(0);
+    TxtProgressDetail->SetText(std::string());
+
+    Platform::Task<std::filesystem::path> targetPath = _downloadManager->GetDatabasePath(job);
+    const std::filesystem::path target = co_await targetPath;
+    ensureAlive();
+
+    // The importer has the job's database to itself: no renderer reads it,
+    // and the page's other work on an open map waits for the import.
+    if (!_database || !_database->IsOpen() || _database->Path() != target) {
+        co_await CloseOpenMapAsync();
+        ensureAlive();
+        _database = std::make_shared<Data::MapDatabase>(target);
+        const std::shared_ptr<Data::MapDatabase> opening = _database;
+        MapWorkScope work(*this);
+        co_await opening->OpenAsync();
+        ensureAlive();
+    } else {
+        _renderer.reset();
+        co_await WaitForMapWorkAsync();
+        ensureAlive();
+    }
+    const std::shared_ptr<Data::MapDatabase> database = _database;
+
+    Data::MapImporter importer;
+    importer.Quality = _selectedQuality;
+    // Raised on the import thread: the page sees the reports on the UI thread only.
+    const auto attached = std::make_shared<bool>(true);
+    const auto subscription = importer.Progress += [this, alive, attached](const Data::ImportProgress& p) {
+        const Data::ImportProgress progress = p;
+        Platform::Dispatcher::Post([this, alive, attached, progress] {
+            if (!alive.expired() && *attached) OnImportProgress(progress);
+        });
+    };
+    std::exception_ptr failure;
+    {
+        // Counted as work on the open map: closing, switching or deleting it waits for the end of the import.
+        MapWorkScope work(*this);
+        try {
+            Platform::Task<void> import = importer.ImportAsync(*extract, *database, token, job.Id, job.Name);
+            co_await import;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    importer.Progress -= subscription;
+    ensureAlive();
+    *attached = false;
+    if (failure) std::rethrow_exception(failure);
+
+    SetMapName(job.Group, BuildMapDisplayName(job.Group, job.Id));
+    SetActiveMapId(job.Group);
+    RegisterInstalledRegion(job.Id, job.Group);
+
+    if (_deletePbfAfterImport) {
+        std::error_code ignored;
+        if (std::filesystem::exists(*extract, ignored)) std::filesystem::remove(*extract, ignored);
+    }
+}
+
+std::string MainPage::FormatDownloadError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Download::HttpStatusException& e) {
+        switch (e.StatusCode()) {
+        case 403: return "Download blocked (403 Forbidden). The server refused the request.";
+        case 404: return "File not found on server (404). The map may have moved or been renamed.";
+        case 429: return "Too many requests (429). Please wait a moment and retry.";
+        case 503: return "Server unavailable (503). Please try again later.";
+        default:
+            return "Download failed (HTTP " + std::to_string(e.StatusCode()) +
+                   "). Please check your connection and retry.";
+        }
+    } catch (const Platform::HttpRequestException&) {
+        return "Download failed. Please check your internet connection and retry.";
+    } catch (const std::system_error& e) {
+        // The file system's failures (std::filesystem::filesystem_error among them).
+        return std::string("Storage error: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("Download failed: ") + e.what();
+    } catch (...) {
+        return "Download failed: unknown error";
+    }
+}
+
+Platform::Task<void> MainPage::CleanupPartialData()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    try {
+        co_await CloseOpenMapAsync();
+        if (alive.expired() || !_currentJob) co_return;
+        const std::string fileName = _currentJob->FileName;
+        const auto work = [fileName] {
+            try {
+                const std::filesystem::path maps = Platform::GetMapsFolder();
+                std::error_code ignored;
+                std::filesystem::remove(maps / (fileName + std::string(Download::MapDownloadManager::PartialSuffix)),
+                                        ignored);
+                std::filesystem::remove(maps / fileName, ignored);
+            } catch (...) {
+            }
+        };
+        co_await Platform::RunOnThreadPool(work);
+    } catch (...) {
+    }
+}
+
+void MainPage::OnDownloadProgress(const Download::DownloadProgress& progress)
+{
+    DownloadProgressBar->SetValue(progress.Percent);
+    const std::string total = progress.TotalBytes > 0 ? Megabytes(progress.TotalBytes) : "?";
+    TxtProgressDetail->SetText(Megabytes(progress.BytesReceived) + " / " + total + " MB");
+}
+
+void MainPage::OnImportProgress(const Data::ImportProgress& progress)
+{
+    DownloadProgressBar->SetValue(progress.Percent);
+    switch (progress.Phase) {
+    case Data::ImportPhase::Nodes:
+        TxtProgressTitle->SetText("Importing Nodes...");
+        TxtProgressDetail->SetText(GroupedWholeNumber(progress.NodeCount) + " nodes (" +
+                                   NumberText::Fixed(progress.Percent, 0) + "%)");
+        break;
+    case Data::ImportPhase::Ways:
+        TxtProgressTitle->SetText("Importing Ways...");
+        TxtProgressDetail->SetText(GroupedWholeNumber(progress.WayCount) + " ways (" +
+                                   NumberText::Fixed(progress.Percent, 0) + "%)");
+        break;
+    case Data::ImportPhase::BuildingIndex:
+        TxtProgressTitle->SetText("Building Index...");
+        TxtProgressDetail->SetText(NumberText::Fixed(progress.Percent, 0) + "%");
+        break;
+    case Data::ImportPhase::Done:
+        TxtProgressDetail->SetText("Done: " + GroupedWholeNumber(progress.NodeCount) + " nodes, " +
+                                   GroupedWholeNumber(progress.WayCount) + " ways");
+        break;
+    }
+}
+
+void MainPage::BtnCancel_Click(Platform::Button&, Platform::RoutedEventArgs&)
+{
+    // Only the token: the running step notices it at its next check.
+    if (_cts) _cts->Cancel();
+    BtnCancel->SetIsEnabled(false);
+    TxtProgressStatus->SetText("Cancelling...");
+}
+
+void MainPage::BtnDownload_Click(Platform::Button&, Platform::RoutedEventArgs&) { RetryDownloadAsync(); }
+
+Platform::FireAndForget MainPage::RetryDownloadAsync()
+{
+    // Asks nothing again: the last quality, and the download resumes from its partial file.
+    if (!_currentJob || _jobRunning) co_return;
+    co_await StartDownloadAndImport();
+}
 
 } // namespace Kelvane
