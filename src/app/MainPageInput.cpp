@@ -14,9 +14,15 @@ Platform::FireAndForget MainPage::RedrawMap()
     try {
         // With the zoom unchanged a moved view is drawn from the cache at once.
         if (_renderer && std::fabs(_renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
-        TxtZoom->SetText("Z" + NumberText::Fixed(_viewport.Zoom, 0));
-        TxtCoordinates->SetText(NumberText::Fixed(_viewport.CenterLat, 4) + "\xC2\xB0 N, " +
-                                NumberText::Fixed(_viewport.CenterLon, 4) + "\xC2\xB0 E");
+        std::string zoom = "Z";
+        zoom += NumberText::Fixed(_viewport.Zoom, 0);
+        TxtZoom->SetText(zoom);
+        // Signed numbers under fixed suffixes: the south and the west read negative.
+        std::string position = NumberText::Fixed(_viewport.CenterLat, 4);
+        position += "\xC2\xB0 N, ";
+        position += NumberText::Fixed(_viewport.CenterLon, 4);
+        position += "\xC2\xB0 E";
+        TxtCoordinates->SetText(position);
         SaveViewport();
         ScheduleDownloadHereCheck();
         if (_renderer) {
