@@ -386,6 +386,8 @@ private:
     // Applied on the UI thread; the flow posts each report there.
     void OnDownloadProgress(const Download::DownloadProgress& progress);
     void OnImportProgress(const Data::ImportProgress& progress);
+    void EndJob(bool failed);
+    void CloseFailedJob();
     Platform::FireAndForget RetryDownloadAsync();
     Platform::FireAndForget DownloadAllAsync();
     Platform::Task<void> StartBatchDownloadAndImport(std::vector<Download::MapRegion> jobs);

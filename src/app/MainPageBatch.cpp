@@ -83,6 +83,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     _jobRunning = true;
     ProgressOverlay->SetVisibility(Visibility::Visible);
     BtnDownload->SetVisibility(Visibility::Collapsed);
+    BtnCancel->SetContent(std::string(CancelCommand));
     BtnCancel->SetVisibility(Visibility::Visible);
     _cts = std::make_unique<Platform::CancellationTokenSource>();
     const Platform::CancellationToken token = _cts->Token();
@@ -96,6 +97,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     UpdateBatchDots(0, 0);
 
     bool cancelled = false;
+    bool failed = false;
     try {
         for (const Download::MapRegion& job : jobs) {
             _currentJob = job;
@@ -111,11 +113,13 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
         cancelled = true;
     } catch (const Download::DownloadStalledException&) {
         if (alive.expired()) co_return;
+        failed = true;
         TxtProgressStatus->SetText("Stalled on region " + RegionOfText(done + 1, count) +
                                    " \u2014 no data for 10 s.");
         TxtProgressDetail->SetText("The partial download is kept. You can retry manually.");
     } catch (...) {
         if (alive.expired()) co_return;
+        failed = true;
         TxtProgressStatus->SetText("Error on region " + RegionOfText(done + 1, count) + ": " +
                                    FormatDownloadError(std::current_exception()));
         TxtProgressDetail->SetText(std::string());
@@ -158,10 +162,8 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     BatchDotsPanel->SetVisibility(Visibility::Collapsed);
     BatchDotsPanel->Children().Clear();
     _batchDots.reset();
-    BtnCancel->SetVisibility(Visibility::Collapsed);
-    BtnCancel->SetIsEnabled(true);
+    EndJob(failed);
     displayRequest.RequestRelease();
-    _jobRunning = false;
     if (failure) std::rethrow_exception(failure);
 }
 

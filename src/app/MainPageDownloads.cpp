@@ -31,6 +31,7 @@ constexpr std::string_view RedownloadCommand = "Re-download";
 constexpr std::string_view CancelCommand = "Cancel";
 constexpr std::string_view QualityGroup = "Quality";
 constexpr std::string_view RetryText = "Retry";
+constexpr std::string_view CloseText = "Close";
 constexpr std::string_view StalledText = "Download stalled \u2014 no data received for 10 seconds.";
 constexpr std::string_view PartialKeptText = "The partial download is kept. Tap Retry to resume.";
 
@@ -153,6 +154,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     _jobRunning = true;
     ProgressOverlay->SetVisibility(Visibility::Visible);
     BtnDownload->SetVisibility(Visibility::Collapsed);
+    BtnCancel->SetContent(std::string(CancelCommand));
     BtnCancel->SetVisibility(Visibility::Visible);
     _cts = std::make_unique<Platform::CancellationTokenSource>();
     const Platform::CancellationToken token = _cts->Token();
@@ -160,6 +162,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     displayRequest.RequestActive();
 
     bool cancelled = false;
+    bool failed = false;
     try {
         const Download::MapRegion job = *_currentJob;
         co_await DownloadAndImportRegionAsync(job, token);
@@ -169,12 +172,14 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         cancelled = true;
     } catch (const Download::DownloadStalledException&) {
         if (alive.expired()) co_return;
+        failed = true;
         TxtProgressStatus->SetText(std::string(StalledText));
         TxtProgressDetail->SetText(std::string(PartialKeptText));
         BtnDownload->SetContent(std::string(RetryText));
         BtnDownload->SetVisibility(Visibility::Visible);
     } catch (...) {
         if (alive.expired()) co_return;
+        failed = true;
         TxtProgressStatus->SetText(FormatDownloadError(std::current_exception()));
         TxtProgressDetail->SetText(std::string());
         BtnDownload->SetContent(std::string(RetryText));
@@ -202,11 +207,32 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         if (alive.expired()) co_return;
     }
 
-    BtnCancel->SetVisibility(Visibility::Collapsed);
-    BtnCancel->SetIsEnabled(true);
+    EndJob(failed);
     displayRequest.RequestRelease();
-    _jobRunning = false;
     if (failure) std::rethrow_exception(failure);
+}
+
+void MainPage::EndJob(bool failed)
+{
+    // The overlay covers the whole page: after a stall or a failure its
+    // Cancel button stays, as Close, so that the page can be reached again.
+    BtnCancel->SetContent(std::string(failed ? CloseText : CancelCommand));
+    BtnCancel->SetVisibility(failed ? Visibility::Visible : Visibility::Collapsed);
+    BtnCancel->SetIsEnabled(true);
+    _jobRunning = false;
+}
+
+void MainPage::CloseFailedJob()
+{
+    ProgressOverlay->SetVisibility(Visibility::Collapsed);
+    BtnDownload->SetVisibility(Visibility::Collapsed);
+    BtnCancel->SetVisibility(Visibility::Collapsed);
+    BtnCancel->SetContent(std::string(CancelCommand));
+    if (LoadMapNames().Empty()) {
+        ShowMapManager(true);
+    } else {
+        RedrawMap();
+    }
 }
 
 Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
@@ -391,6 +417,10 @@ void MainPage::OnImportProgress(const Data::ImportProgress& progress)
 
 void MainPage::BtnCancel_Click(Platform::Button&, Platform::RoutedEventArgs&)
 {
+    if (!_jobRunning) {
+        CloseFailedJob();
+        return;
+    }
     // Only the token: the running step notices it at its next check.
     if (_cts) _cts->Cancel();
     BtnCancel->SetIsEnabled(false);
