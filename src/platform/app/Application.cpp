@@ -52,6 +52,7 @@ Application::~Application()
     FailureHooks::SetUnobservedFailureHook({});
     _sleepMonitor.reset();
     _window.reset();
+    _gtkWindow.reset();
     if (current == this) current = nullptr;
 }
 
@@ -87,8 +88,8 @@ void Application::OnActivate()
 {
     Detail::Guarded([this] {
         if (!_window) {
-            GtkWidget* window = gtk_application_window_new(_gtk->gobj());
-            _window = std::make_unique<Window>(*Glib::wrap(GTK_WINDOW(window)));
+            _gtkWindow = std::make_unique<Gtk::ApplicationWindow>(_gtk);
+            _window = std::make_unique<Window>(*_gtkWindow);
             _window->GtkWindow().set_default_size(1280, 800);
             _window->GtkWindow().set_title("Kelvane");
         }

@@ -75,6 +75,7 @@ private:
     void OnUnobserved(std::exception_ptr error);
 
     Glib::RefPtr<Gtk::Application> _gtk;
+    std::unique_ptr<Gtk::Window> _gtkWindow;
     std::unique_ptr<Window> _window;
     std::unique_ptr<Detail::SleepMonitor> _sleepMonitor;
 };

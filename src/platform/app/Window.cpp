@@ -30,27 +30,22 @@ void Unload(FrameworkElement* content)
 
 } // namespace
 
-Window::Window()
-    : _window(Glib::make_refptr_for_instance<Gtk::Window>(Glib::wrap(reinterpret_cast<::GtkWindow*>(g_object_ref(gtk_window_new())))))
-{
-    Wire();
-}
+Window::Window() : _owned(std::make_unique<Gtk::Window>()), _window(_owned.get()) { Wire(); }
 
-Window::Window(Gtk::Window& window)
-{
-    window.reference();
-    _window = Glib::make_refptr_for_instance<Gtk::Window>(&window);
-    Wire();
-}
+Window::Window(Gtk::Window& window) : _window(&window) { Wire(); }
 
 Window::~Window()
 {
-    if (_stateHandler != 0) {
+    if (_stateHandler != 0 && !_closed) {
         if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(_window->gobj()))) {
             g_signal_handler_disconnect(surface, _stateHandler);
         }
     }
-    if (!_closed) _window->destroy();
+    for (sigc::connection& connection : _connections) connection.disconnect();
+    // A closed window is gone already, and its controllers with it.
+    if (!_closed) {
+        for (const auto& controller : _controllers) _window->remove_controller(controller);
+    }
     if (current == this) current = _previous;
 }
 
@@ -67,23 +62,23 @@ void Window::Wire()
     _previous = current;
     current = this;
 
-    _window->signal_close_request().connect([this] { return OnCloseRequest(); }, false);
-    _window->property_visible().signal_changed().connect([this] { UpdateVisible(); });
-    _window->signal_realize().connect([this] {
+    _connections.push_back(_window->signal_close_request().connect([this] { return OnCloseRequest(); }, false));
+    _connections.push_back(_window->property_visible().signal_changed().connect([this] { UpdateVisible(); }));
+    _connections.push_back(_window->signal_realize().connect([this] {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(_window->gobj()));
         if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
         _stateHandler = g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                                              static_cast<Window*>(self)->UpdateVisible();
                                          }),
                                          this);
-    });
-    _window->signal_unrealize().connect([this] {
+    }));
+    _connections.push_back(_window->signal_unrealize().connect([this] {
         if (_stateHandler == 0) return;
         if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(_window->gobj()))) {
             g_signal_handler_disconnect(surface, _stateHandler);
         }
         _stateHandler = 0;
-    });
+    }));
 
     // Bubbling: a focused widget that uses the key keeps it.
     auto keys = Gtk::EventControllerKey::create();
@@ -102,6 +97,7 @@ void Window::Wire()
         },
         false);
     _window->add_controller(keys);
+    _controllers.push_back(keys);
 
     auto backButton = Gtk::GestureClick::create();
     backButton->set_button(BackButton);
@@ -112,6 +108,7 @@ void Window::Wire()
         if (handled) gesture->set_state(Gtk::EventSequenceState::CLAIMED);
     });
     _window->add_controller(backButton);
+    _controllers.push_back(backButton);
 }
 
 void Window::SetContent(std::shared_ptr<FrameworkElement> content)
@@ -140,7 +137,9 @@ void Window::Close()
 
 void Window::UpdateVisible()
 {
-    bool visible = !_closed && _window->get_visible();
+    // Closing hides the window too; nobody listens for that any more.
+    if (_closed) return;
+    bool visible = _window->get_visible();
     if (visible) {
         if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(_window->gobj()));
             surface && GDK_IS_TOPLEVEL(surface)) {

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <vector>
 
 namespace Kelvane::Platform {
 
@@ -17,7 +18,7 @@ class Window {
 public:
     // A window of its own (not yet part of an application).
     Window();
-    // Over an application's window.
+    // Over an application's window, which stays the caller's.
     explicit Window(Gtk::Window& window);
     ~Window();
     Window(const Window&) = delete;
@@ -51,8 +52,11 @@ private:
     void UpdateVisible();
     bool OnCloseRequest();
 
-    Glib::RefPtr<Gtk::Window> _window;
+    std::unique_ptr<Gtk::Window> _owned;
+    Gtk::Window* _window = nullptr;
     std::shared_ptr<FrameworkElement> _content;
+    std::vector<sigc::connection> _connections;
+    std::vector<Glib::RefPtr<Gtk::EventController>> _controllers;
     Window* _previous = nullptr;
     bool _visible = false;
     bool _closed = false;

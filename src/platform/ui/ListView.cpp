@@ -1,6 +1,7 @@
 #include "platform/ui/ListView.h"
 
 #include "platform/ui/detail/Guarded.h"
+#include "platform/ui/detail/OwnedWidget.h"
 
 #include <gtkmm/label.h>
 
@@ -38,7 +39,7 @@ void ListView::SetItemsSource(std::vector<std::any> items)
             _rows.push_back(_template(item));
         } else {
             const auto* text = std::any_cast<std::string>(&item);
-            auto* label = Gtk::make_managed<Gtk::Label>(text ? *text : std::string());
+            auto label = Detail::OwnedWidget<Gtk::Label>(gtk_label_new(text ? text->c_str() : ""));
             label->set_xalign(0);
             _rows.emplace_back(*label);
         }

@@ -41,14 +41,11 @@ DialogWindow::DialogWindow(Settings settings, Gtk::Widget& content, std::functio
     _content = Glib::make_refptr_for_instance<Gtk::Widget>(&content);
 }
 
-DialogWindow::~DialogWindow()
-{
-    if (!_ended && _window) _window->destroy();
-}
+DialogWindow::~DialogWindow() = default;
 
 void DialogWindow::Build()
 {
-    _window = Glib::make_refptr_for_instance<Gtk::Window>(Glib::wrap(GTK_WINDOW(g_object_ref(gtk_window_new()))));
+    _window = std::make_unique<Gtk::Window>();
     _window->set_modal(true);
     _window->set_resizable(false);
     _window->set_title(_settings.Title);
@@ -147,8 +144,11 @@ void DialogWindow::End(int result)
     _window->destroy();
     std::shared_ptr<DialogWindow> self = shared_from_this();
     if (open == self) open.reset();
-    // After the click's emission has unwound.
-    Dispatcher::Post([done = std::move(_done), result] { done(result); });
+    // The window goes, and the caller hears of it, once the click's emission has unwound.
+    Dispatcher::Post([self = std::move(self), done = std::move(_done), result]() mutable {
+        self.reset();
+        done(result);
+    });
 }
 
 } // namespace Kelvane::Platform::Detail

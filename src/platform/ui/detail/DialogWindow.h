@@ -44,7 +44,7 @@ private:
     void EndByEscape();
 
     Settings _settings;
-    Glib::RefPtr<Gtk::Window> _window;
+    std::unique_ptr<Gtk::Window> _window;
     Glib::RefPtr<Gtk::Widget> _content;
     Gtk::Box* _contentArea = nullptr;
     std::function<void(int)> _done;
