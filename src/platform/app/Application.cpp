@@ -80,8 +80,8 @@ void Application::OnLaunched(LaunchActivatedEventArgs&) {}
 
 void Application::OnStartup()
 {
-    _sleepMonitor = std::make_unique<Detail::SleepMonitor>([this](std::function<void()> done) { Suspend(std::move(done)); },
-                                                           [this] { Resume(); });
+    _sleepMonitor = std::make_unique<Detail::SleepMonitor>(
+        [this](std::function<void()> done) { Suspend(std::move(done)); }, [this] { Resume(); });
 }
 
 void Application::OnActivate()

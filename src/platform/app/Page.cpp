@@ -16,7 +16,10 @@ Page::Page()
     Track(_box.signal_map().connect([this] { OnMap(); }));
 }
 
-Page::~Page() { _loadPending = false; }
+Page::~Page()
+{
+    if (_tickCallback != 0) _box.remove_tick_callback(_tickCallback);
+}
 
 void Page::SetContent(Gtk::Widget& content)
 {
@@ -34,7 +37,8 @@ void Page::OnMap()
     _loadPending = true;
     // The first frame lays the page out; Loaded comes after it, so that
     // every element has its size.
-    _box.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    _tickCallback = _box.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        _tickCallback = 0;
         Track(Glib::signal_idle().connect([this] {
             if (_loadPending && !_unloaded) {
                 _loadPending = false;

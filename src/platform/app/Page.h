@@ -40,6 +40,7 @@ private:
     bool _loaded = false;
     bool _unloaded = false;
     bool _loadPending = false;
+    guint _tickCallback = 0;
 };
 
 } // namespace Kelvane::Platform

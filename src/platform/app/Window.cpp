@@ -67,10 +67,8 @@ void Window::Wire()
     _connections.push_back(_window->signal_realize().connect([this] {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(_window->gobj()));
         if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
-        _stateHandler = g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                                             static_cast<Window*>(self)->UpdateVisible();
-                                         }),
-                                         this);
+        const auto onState = +[](GObject*, GParamSpec*, gpointer self) { static_cast<Window*>(self)->UpdateVisible(); };
+        _stateHandler = g_signal_connect(surface, "notify::state", G_CALLBACK(onState), this);
     }));
     _connections.push_back(_window->signal_unrealize().connect([this] {
         if (_stateHandler == 0) return;

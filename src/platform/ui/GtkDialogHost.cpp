@@ -20,8 +20,10 @@ Task<UICommand> GtkDialogHost::ShowMessageDialogAsync(const MessageDialog& dialo
         settings.DefaultButton = 0;
         settings.CancelButton = 0;
     } else {
-        if (dialog.DefaultCommandIndex() < commands.size()) settings.DefaultButton = static_cast<int>(dialog.DefaultCommandIndex());
-        if (dialog.CancelCommandIndex() < commands.size()) settings.CancelButton = static_cast<int>(dialog.CancelCommandIndex());
+        const std::uint32_t defaultIndex = dialog.DefaultCommandIndex();
+        const std::uint32_t cancelIndex = dialog.CancelCommandIndex();
+        if (defaultIndex < commands.size()) settings.DefaultButton = static_cast<int>(defaultIndex);
+        if (cancelIndex < commands.size()) settings.CancelButton = static_cast<int>(cancelIndex);
     }
     auto label = Detail::OwnedWidget<Gtk::Label>(gtk_label_new(nullptr));
     label->set_text(dialog.Content());
@@ -74,8 +76,8 @@ Task<ContentDialogResult> GtkDialogHost::ShowContentDialogAsync(ContentDialog& d
     Task<ContentDialogResult> task = source->Task();
     try {
         Detail::DialogWindow::Show(std::move(settings), *content, [source, results](int index) {
-            source->TrySetResult(static_cast<std::size_t>(index) < results.size() ? results[static_cast<std::size_t>(index)]
-                                                                                  : ContentDialogResult::None);
+            const auto chosen = static_cast<std::size_t>(index);
+            source->TrySetResult(chosen < results.size() ? results[chosen] : ContentDialogResult::None);
         });
     } catch (...) {
         source->TrySetException(std::current_exception());

@@ -10,7 +10,10 @@ ListViewRow::ListViewRow(Gtk::Widget& root, std::shared_ptr<Markup> markup) : _m
     _root = Glib::make_refptr_for_instance<Gtk::Widget>(&root);
 }
 
-void ListViewRow::Connect(int connectionId, DependencyObject& element) { _connections.emplace_back(connectionId, &element); }
+void ListViewRow::Connect(int connectionId, DependencyObject& element)
+{
+    _connections.emplace_back(connectionId, &element);
+}
 
 void ListViewRow::Keep(std::shared_ptr<DependencyObject> element) { _kept.push_back(std::move(element)); }
 

@@ -61,9 +61,8 @@ void Storyboard::Stop() { _tick.disconnect(); }
 bool Storyboard::OnTick()
 {
     const auto elapsed = std::chrono::steady_clock::now() - _began;
-    const double t = _duration.count() > 0
-                         ? std::min(1.0, std::chrono::duration<double>(elapsed) / std::chrono::duration<double>(_duration))
-                         : 1.0;
+    using Seconds = std::chrono::duration<double>;
+    const double t = _duration.count() > 0 ? std::min(1.0, Seconds(elapsed) / Seconds(_duration)) : 1.0;
     const double eased = _easing == Easing::EaseOut ? 1 - (1 - t) * (1 - t) * (1 - t) : t;
     Set(t >= 1 ? _to : _start + (_to - _start) * eased);
     if (t < 1) return true;

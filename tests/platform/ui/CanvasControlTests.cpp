@@ -28,9 +28,10 @@ protected:
         _box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
         _sentinel = gtk_drawing_area_new();
         gtk_widget_set_size_request(_sentinel, 4, 4);
-        gtk_drawing_area_set_draw_func(
-            GTK_DRAWING_AREA(_sentinel), +[](GtkDrawingArea*, cairo_t*, int, int, gpointer frames) { ++*static_cast<int*>(frames); },
-            &_sentinelFrames, nullptr);
+        const auto countFrame = +[](GtkDrawingArea*, cairo_t*, int, int, gpointer frames) {
+            ++*static_cast<int*>(frames);
+        };
+        gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(_sentinel), countFrame, &_sentinelFrames, nullptr);
         _canvas->Widget().set_size_request(120, 80);
         gtk_box_append(GTK_BOX(_box), _canvas->Widget().gobj());
         gtk_box_append(GTK_BOX(_box), _sentinel);

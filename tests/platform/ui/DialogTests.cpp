@@ -128,9 +128,11 @@ void PressKey(guint keyval)
             for (guint j = 0; j < g_list_model_get_n_items(shortcuts) && !pressed; ++j) {
                 auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, j));
                 GtkShortcutTrigger* trigger = gtk_shortcut_get_trigger(shortcut);
-                if (GTK_IS_KEYVAL_TRIGGER(trigger) && gtk_keyval_trigger_get_keyval(GTK_KEYVAL_TRIGGER(trigger)) == keyval) {
-                    pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                                                           GTK_WIDGET(window->gobj()), nullptr);
+                if (GTK_IS_KEYVAL_TRIGGER(trigger) &&
+                    gtk_keyval_trigger_get_keyval(GTK_KEYVAL_TRIGGER(trigger)) == keyval) {
+                    pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut),
+                                                           GTK_SHORTCUT_ACTION_EXCLUSIVE, GTK_WIDGET(window->gobj()),
+                                                           nullptr);
                 }
                 g_object_unref(shortcut);
             }

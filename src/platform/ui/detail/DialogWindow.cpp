@@ -93,16 +93,13 @@ void DialogWindow::Build()
     actions->add_action("cancel", [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->EndByEscape();
     });
-    actions->add_action_with_parameter("choose", Glib::VariantType("i"),
-                                       [weak = weak_from_this()](const Glib::VariantBase& parameter) {
-                                           auto self = weak.lock();
-                                           if (!self) return;
-                                           const int index =
-                                               Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get();
-                                           if (index >= 0 && static_cast<std::size_t>(index) < self->_settings.Buttons.size()) {
-                                               self->End(index);
-                                           }
-                                       });
+    const auto choose = [weak = weak_from_this()](const Glib::VariantBase& parameter) {
+        auto self = weak.lock();
+        if (!self) return;
+        const int index = Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get();
+        if (index >= 0 && static_cast<std::size_t>(index) < self->_settings.Buttons.size()) self->End(index);
+    };
+    actions->add_action_with_parameter("choose", Glib::VariantType("i"), choose);
     _window->insert_action_group("dialog", actions);
 
     auto shortcuts = Gtk::ShortcutController::create();
