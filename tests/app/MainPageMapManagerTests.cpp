@@ -1,0 +1,338 @@
+#include "PageTestSupport.h"
+
+#include "app/InstalledMapRecords.h"
+#include "app/MapDisplayText.h"
+#include "platform/app/UnhandledExceptionEventArgs.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include <fstream>
+
+namespace Kelvane::Testing {
+namespace {
+
+using Platform::Visibility;
+
+const std::vector<TestWay> GermanyWays{{52.50, 13.40}, {52.52, 13.42}};
+const std::vector<TestWay> LiechtensteinWays{{47.14, 9.52}, {47.16, 9.54}};
+const std::vector<TestWay> ZurichWays{{47.36, 8.53}, {47.38, 8.55}};
+
+// A map whose file opens but fails SQLite's quick check: a page of its ways
+// is overwritten.
+void WriteCorruptMapFile(const std::filesystem::path& path)
+{
+    std::vector<TestWay> ways;
+    for (int i = 0; i < 3000; ++i) ways.push_back({40 + i * 0.001, 10 + i * 0.001});
+    WriteMapFile(path, {}, ways);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096 * 6);
+    const std::string garbage(4096, '\x5A');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+void SetQuality(const std::filesystem::path& path, std::string_view quality)
+{
+    Data::MapDatabase database(path);
+    database.Open();
+    database.SetMetadata("quality", quality);
+    database.Checkpoint();
+}
+
+class MapManagerTests : public PageTest {
+protected:
+    MapManagerTests()
+    {
+        _application.UnhandledException += [this](Platform::Application&, Platform::UnhandledExceptionEventArgs& e) {
+            e.Handled = true;
+            _errors.push_back(e.Message);
+        };
+    }
+
+    void OpenList()
+    {
+        Probe().ShowMapManager(false);
+        WaitForList();
+    }
+    // Until a refresh of the list has ended (the "no maps" text is shown or hidden by it).
+    void WaitForList()
+    {
+        Probe().TxtMapsTotal().SetText("?");
+        ASSERT_TRUE(IterateUntil([&] { return Probe().TxtMapsTotal().Text() != "?" && Probe().IsIdle(); }));
+    }
+
+    // Until a refresh the page started itself has shown what `shown` expects.
+    void WaitForItems(const std::function<bool(const std::vector<DownloadedMapItem>&)>& shown)
+    {
+        ASSERT_TRUE(IterateUntil([&] { return Probe().IsIdle() && shown(Items()); }));
+    }
+
+    std::vector<DownloadedMapItem> Items()
+    {
+        std::vector<DownloadedMapItem> items;
+        for (const std::any& item : Probe().LvMyMaps().ItemsSource()) {
+            items.push_back(std::any_cast<DownloadedMapItem>(item));
+        }
+        return items;
+    }
+
+    // The row's element with the connection number, and the row's map id.
+    Platform::DependencyObject& RowElement(std::size_t row, int number)
+    {
+        for (const auto& [connection, element] : Probe().LvMyMaps().Row(row).Connections()) {
+            if (connection == number) return *element;
+        }
+        throw std::logic_error("no such element in the row");
+    }
+    std::string RowName(std::size_t row)
+    {
+        Gtk::Widget& texts = *Probe().LvMyMaps().Row(row).Root().get_first_child();
+        return dynamic_cast<Gtk::Label&>(*texts.get_first_child()).get_text();
+    }
+    std::size_t RowOf(const std::string& mapId)
+    {
+        const auto items = Items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].Id == mapId) return i;
+        }
+        throw std::logic_error("no row for " + mapId);
+    }
+    void ClickUse(const std::string& mapId)
+    {
+        Click(Platform::ElementCast<Platform::Button>(RowElement(RowOf(mapId), 47)));
+    }
+    void ClickDelete(const std::string& mapId)
+    {
+        Click(Platform::ElementCast<Platform::Button>(RowElement(RowOf(mapId), 48)));
+    }
+
+    std::vector<std::string> _errors;
+};
+
+TEST_F(MapManagerTests, RowsShowEachMapWithAFileAndTheActiveOne)
+{
+    WriteMapFile(MapFile("germany"),
+                 {{"europe/germany/bayern", "Bayern"}, {"europe/germany/berlin", "Berlin"}, {"europe/germany/hessen", "Hessen"}},
+                 GermanyWays);
+    SetQuality(MapFile("germany"), "low");
+    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, LiechtensteinWays);
+    WriteMapFile(MapFile("empty"), {});
+    SetQuality(MapFile("empty"), "");
+    SetNames(R"({"germany":"Germany","liechtenstein":"Liechtenstein","gone":"Gone","empty":"Empty"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start();
+    OpenList();
+
+    const auto size = [&](const char* mapId) {
+        return MapDisplayText::FormatSize(static_cast<std::int64_t>(std::filesystem::file_size(MapFile(mapId))));
+    };
+    const auto items = Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Id, "germany");
+    EXPECT_EQ(items[0].Name, "Germany");
+    EXPECT_EQ(items[0].SubtitleText, "Low \xC2\xB7 3 regions \xC2\xB7 " + size("germany"));
+    EXPECT_FALSE(items[0].IsActive);
+    EXPECT_EQ(items[0].UseVisibility, Visibility::Visible);
+    EXPECT_EQ(items[0].RegionIds,
+              (std::vector<std::string>{"europe/germany/bayern", "europe/germany/berlin", "europe/germany/hessen"}));
+    EXPECT_EQ(items[1].Id, "liechtenstein");
+    EXPECT_EQ(items[1].SubtitleText, "Original \xC2\xB7 1 region \xC2\xB7 " + size("liechtenstein"));
+    EXPECT_TRUE(items[1].IsActive);
+    EXPECT_EQ(items[1].UseVisibility, Visibility::Collapsed);
+    // No regions, and an empty stored quality reads as Original.
+    EXPECT_EQ(items[2].SubtitleText, "Original \xC2\xB7 " + size("empty"));
+
+    const std::int64_t total = static_cast<std::int64_t>(std::filesystem::file_size(MapFile("germany")) +
+                                                         std::filesystem::file_size(MapFile("liechtenstein")) +
+                                                         std::filesystem::file_size(MapFile("empty")));
+    EXPECT_EQ(Probe().TxtMapsTotal().Text(), "Total: " + MapDisplayText::FormatSize(total));
+    EXPECT_EQ(Probe().TxtNoMaps().Visibility(), Visibility::Collapsed);
+
+    // The realised rows: the name shown, the map id in each connected element's Tag.
+    ASSERT_EQ(Probe().LvMyMaps().RowCount(), 3u);
+    EXPECT_EQ(RowName(0), "Germany");
+    for (int number : {46, 47, 48}) {
+        const std::any& tag = RowElement(2, number).Tag();
+        ASSERT_NE(std::any_cast<std::string>(&tag), nullptr);
+        EXPECT_EQ(std::any_cast<std::string>(tag), "empty");
+    }
+    EXPECT_EQ(Platform::ElementCast<Platform::Button>(RowElement(1, 47)).Visibility(), Visibility::Collapsed);
+}
+
+TEST_F(MapManagerTests, WithoutMapsTheListIsEmptyAndSaysSo)
+{
+    SetNames(R"({"gone":"Gone"})");
+    Start();
+    OpenList();
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(Probe().TxtNoMaps().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().TxtMapsTotal().Text(), "");
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("gone"));
+}
+
+TEST_F(MapManagerTests, UseSwitchesAndCentresOnTheMap)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start();
+    Probe().Viewport().Zoom = 14;
+    OpenList();
+    const auto* before = Probe().Renderer().get();
+
+    ClickUse("zurich");
+    WaitForItems([](const std::vector<DownloadedMapItem>& items) { return items.size() == 2 && items[1].IsActive; });
+    EXPECT_NE(Probe().Renderer().get(), before);
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+    EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "zurich");
+    EXPECT_NEAR(Probe().Viewport().CenterLat, 47.37, 1e-9);
+    EXPECT_NEAR(Probe().Viewport().CenterLon, 8.54, 1e-9);
+    EXPECT_EQ(Probe().Viewport().Zoom, 14);
+    // The manager stays open, its list showing the new active map.
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    EXPECT_FALSE(Items()[RowOf("liechtenstein")].IsActive);
+    EXPECT_TRUE(_errors.empty());
+}
+
+TEST_F(MapManagerTests, AMapThatFailsItsCheckIsPurged)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    WriteCorruptMapFile(MapFile("corrupt"));
+    WriteBytes(Platform::GetMapsFolder() / "corrupt.osm.db-shm", std::string(32768, '\0'));
+    SetNames(R"({"liechtenstein":"Liechtenstein","corrupt":"Corrupt"})");
+    _home.Store()->SetString("installed_regions", R"(["europe/corrupt/x","europe/liechtenstein"])");
+    _home.Store()->SetString("region_country_map", R"({"europe/corrupt/x":"corrupt"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    WriteBytes(Platform::GetMapsFolder() / "europe%2Fcorrupt%2Fx.osm.pbf", "extract");
+    Start();
+    OpenList();
+
+    ClickUse("corrupt");
+    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
+    EXPECT_NE(_errors[0].find("Map database for 'corrupt' failed integrity check."), std::string::npos) << _errors[0];
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / (std::string("corrupt.osm.db") + suffix)))
+            << suffix;
+    }
+    // The extract stays; the records lose the map; nothing is open now.
+    EXPECT_TRUE(std::filesystem::exists(Platform::GetMapsFolder() / "europe%2Fcorrupt%2Fx.osm.pbf"));
+    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("corrupt"));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/corrupt/x"));
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
+    EXPECT_FALSE(Probe().Database());
+    EXPECT_FALSE(Probe().Renderer());
+    // The previous map was closed before the failure; it is still the stored active one.
+    EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
+}
+
+TEST_F(MapManagerTests, AMapWhoseFileWentIsPurgedWhenSwitchedTo)
+{
+    SetNames(R"({"ghost":"Ghost"})");
+    _home.Store()->SetString("active_map_id", "ghost");
+    Start();
+    Platform::Task<void> switching = Probe().SwitchToMap("ghost");
+    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted(); }));
+    EXPECT_THROW(switching.GetResult(), Platform::SqliteException);
+    // Opening made an empty file, which is gone again with the records.
+    EXPECT_FALSE(std::filesystem::exists(MapFile("ghost")));
+    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("ghost"));
+    EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
+    EXPECT_FALSE(Probe().ActiveMapId());
+}
+
+TEST_F(MapManagerTests, DeleteAsksAndOnlyDeleteDeletes)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start();
+    OpenList();
+
+    _dialogs.Choose("Cancel");
+    _dialogs.PressEscape();
+    _dialogs.PressEnter();
+    for (int i = 0; i < 3; ++i) {
+        ClickDelete("zurich");
+        WaitUntilIdle();
+    }
+    ASSERT_EQ(_dialogs.Shown().size(), 3u);
+    const auto& shown = _dialogs.Shown()[0];
+    EXPECT_TRUE(shown.IsMessageDialog);
+    EXPECT_EQ(shown.Title, "Delete Map");
+    EXPECT_EQ(shown.Content, "Delete \"Zurich\"? This will remove all map data.");
+    EXPECT_EQ(shown.Buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+    EXPECT_TRUE(std::filesystem::exists(MapFile("zurich")));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("zurich"));
+    EXPECT_TRUE(_errors.empty());
+
+    // Not the active map: the open map stays open.
+    const auto* open = Probe().Database().get();
+    _dialogs.Choose("Delete");
+    ClickDelete("zurich");
+    WaitForItems([](const std::vector<DownloadedMapItem>& items) { return items.size() == 1; });
+    EXPECT_FALSE(std::filesystem::exists(MapFile("zurich")));
+    EXPECT_EQ(Probe().Database().get(), open);
+    EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_EQ(Items()[0].Id, "liechtenstein");
+}
+
+TEST_F(MapManagerTests, DeletingTheActiveMapOpensTheNextOne)
+{
+    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, LiechtensteinWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","gone":"Gone","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start();
+    OpenList();
+
+    _dialogs.Choose("Delete");
+    ClickDelete("liechtenstein");
+    WaitForItems([](const std::vector<DownloadedMapItem>& items) {
+        return items.size() == 1 && items[0].Id == "zurich" && items[0].IsActive;
+    });
+    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+    EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "zurich");
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_TRUE(Items()[0].IsActive);
+}
+
+TEST_F(MapManagerTests, DeletingTheLastMapShowsTheRegionBrowser)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    Start();
+    OpenList();
+    _dialogs.Choose("Delete");
+    ClickDelete("liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Probe().BrowsePanel().Visibility() == Visibility::Visible; }));
+    WaitUntilIdle();
+    EXPECT_EQ(Probe().MyMapsPanel().Visibility(), Visibility::Collapsed);
+    EXPECT_FALSE(Probe().Database());
+    EXPECT_FALSE(Probe().ActiveMapId());
+    EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
+}
+
+TEST_F(MapManagerTests, TheMenuButtonOpensTheListAndCloseRedraws)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    Start();
+    Click(Probe().BtnMapManager());
+    WaitForList();
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().MyMapsPanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().BrowsePanel().Visibility(), Visibility::Collapsed);
+    _home.Store()->Remove("viewport_lat");
+    Click(Probe().MarkupElement<Platform::Button>("BtnCloseManager"));
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(_home.Store()->ContainsKey("viewport_lat"));
+    WaitUntilIdle();
+}
+
+} // namespace
+} // namespace Kelvane::Testing

@@ -1,0 +1,180 @@
+#include "PageTestSupport.h"
+
+#include "app/InstalledMapRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace Kelvane::Testing {
+namespace {
+
+using Platform::Visibility;
+
+// Vaduz and Zurich: two small maps far enough apart to tell their centres.
+const std::vector<TestWay> VaduzWays{{47.14, 9.52}, {47.16, 9.54}};
+const std::vector<TestWay> ZurichWays{{47.36, 8.53}, {47.38, 8.55}};
+
+class StartupTests : public PageTest {
+protected:
+    std::vector<std::string> PageLines()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : LogMessages()) {
+            if (line.ends_with("...") || line.starts_with("DB error") || line == "Startup complete.") {
+                lines.push_back(line.starts_with("DB error") ? "DB error" : line);
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(StartupTests, WithoutMapsTheManagerOpensOnTheRegionBrowser)
+{
+    Start();
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().BrowsePanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().MyMapsPanel().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(PageLines().empty());
+    EXPECT_FALSE(Probe().Database());
+    EXPECT_FALSE(Probe().Renderer());
+}
+
+TEST_F(StartupTests, AnUnlistedMapFileIsRegisteredOpenedAndCentredOn)
+{
+    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, VaduzWays);
+    Start();
+    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "Checking data...", "Creating renderer...",
+                                                     "Showing map...", "Startup complete."}));
+    EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(InstalledMapRecords::LoadMapNames().Find("liechtenstein") != nullptr, true);
+    ASSERT_TRUE(Probe().Renderer());
+    // No view was saved before: the middle of the data's box, at zoom 16.
+    EXPECT_NEAR(Probe().Viewport().CenterLat, 47.15, 1e-9);
+    EXPECT_NEAR(Probe().Viewport().CenterLon, 9.53, 1e-9);
+    EXPECT_EQ(Probe().Viewport().Zoom, 16);
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Probe().TxtZoom().Text(), "Z16");
+    EXPECT_EQ(Probe().TxtCoordinates().Text(), "47.1500\xC2\xB0 N, 9.5300\xC2\xB0 E");
+    // The first redraw saved the view.
+    EXPECT_EQ(_home.Store()->TryGetDouble("viewport_lat"), Probe().Viewport().CenterLat);
+}
+
+TEST_F(StartupTests, TheSavedCentreIsRestoredAtZoom16AndNotMovedToTheData)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, VaduzWays);
+    _home.Store()->SetDouble("viewport_lat", 47.1);
+    _home.Store()->SetDouble("viewport_lon", 9.5);
+    _home.Store()->SetDouble("viewport_zoom", 12.5);
+    Start();
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_EQ(Probe().Viewport().CenterLat, 47.1);
+    EXPECT_EQ(Probe().Viewport().CenterLon, 9.5);
+    EXPECT_EQ(Probe().Viewport().Zoom, 16);
+    EXPECT_EQ(Probe().TxtZoom().Text(), "Z16");
+    EXPECT_EQ(_home.Store()->TryGetDouble("viewport_zoom"), 16.0);
+}
+
+TEST_F(StartupTests, AMissingActiveMapIsPassedOverAndKept)
+{
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"gone":"Gone","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "gone");
+    Start();
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "zurich");
+    // Nothing was removed, and the fallback does not say "Startup complete.".
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("gone"));
+    EXPECT_TRUE(PageLines().empty());
+    EXPECT_NEAR(Probe().Viewport().CenterLat, 47.37, 1e-9);
+}
+
+TEST_F(StartupTests, AnActiveMapWithoutWaysIsSkippedButKept)
+{
+    WriteMapFile(MapFile("empty"), {});
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"empty":"Empty","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "empty");
+    Start();
+    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "Checking data..."}));
+    // The first installed map with a file is switched to: the same one, shown without ways.
+    EXPECT_EQ(Probe().ActiveMapId(), "empty");
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_FALSE(Probe().Renderer()->HasData());
+    EXPECT_TRUE(std::filesystem::exists(MapFile("empty")));
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Collapsed);
+}
+
+TEST_F(StartupTests, ADamagedActiveMapIsDeletedAndTheNextOneShown)
+{
+    WriteBytes(MapFile("broken"), std::string(8192, 'x'));
+    WriteBytes(Platform::GetMapsFolder() / "broken.osm.db-wal", "w");
+    WriteMapFile(MapFile("zurich"), {{"europe/switzerland/zurich", "Zurich"}}, ZurichWays);
+    SetNames(R"({"broken":"Broken","zurich":"Zurich"})");
+    _home.Store()->SetString("installed_regions", R"(["europe/broken/a"])");
+    _home.Store()->SetString("region_country_map", R"({"europe/broken/a":"broken"})");
+    _home.Store()->SetString("active_map_id", "broken");
+    Start();
+    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "DB error"}));
+    const auto messages = LogMessages();
+    const auto error = std::find_if(messages.begin(), messages.end(),
+                                    [](const std::string& line) { return line.starts_with("DB error: "); });
+    ASSERT_NE(error, messages.end());
+    EXPECT_NE(error->find("SqliteException"), std::string::npos) << *error;
+    EXPECT_FALSE(std::filesystem::exists(MapFile("broken")));
+    EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / "broken.osm.db-wal"));
+    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("broken"));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/broken/a"));
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    ASSERT_TRUE(Probe().Database());
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+}
+
+TEST_F(StartupTests, WhenNoMapCanBeShownTheManagerOpens)
+{
+    WriteBytes(MapFile("broken"), std::string(8192, 'x'));
+    SetNames(R"({"broken":"Broken"})");
+    _home.Store()->SetString("active_map_id", "broken");
+    Start();
+    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().BrowsePanel().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(Probe().Database());
+    EXPECT_FALSE(Probe().Renderer());
+    EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
+}
+
+TEST_F(StartupTests, AStoreThatCannotBeReadShowsTheStartupError)
+{
+    // The Maps folder's place is taken by a file: listing it fails outside any map's handling.
+    std::filesystem::remove_all(_home.Path() / "Maps");
+    WriteBytes(_home.Path() / "Maps", "not a folder");
+    Start();
+    EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().TxtProgressTitle().Text(), "Startup Error");
+    EXPECT_NE(Probe().TxtProgressStatus().Text().find("filesystem_error"), std::string::npos)
+        << Probe().TxtProgressStatus().Text();
+    EXPECT_EQ(Probe().BtnDownload().Visibility(), Visibility::Collapsed);
+}
+
+TEST_F(StartupTests, TheElementsAreConnectedByTheTable)
+{
+    Start();
+    EXPECT_TRUE(Probe().ContentLoaded());
+    ASSERT_EQ(MainPage::ElementTable().size(), 62u);
+    for (int number = 1; number <= 62; ++number) {
+        const auto* entry = Probe().Entry(number);
+        ASSERT_NE(entry, nullptr) << number;
+        EXPECT_EQ(entry->InRowTemplate, number >= 46 && number <= 48) << number;
+    }
+    // A number outside the table stores nothing and subscribes nothing.
+    Platform::Button stray;
+    Probe().Connect(63, stray);
+    Probe().Connect(0, stray);
+    EXPECT_TRUE(Probe().ContentLoaded());
+    // An element of the wrong kind for its number ends the load.
+    EXPECT_THROW(Probe().Connect(58, stray), std::invalid_argument);
+}
+
+} // namespace
+} // namespace Kelvane::Testing

@@ -1,0 +1,233 @@
+#pragma once
+
+#include "app/MainPage.h"
+#include "app/StartupLog.h"
+#include "platform/app/Application.h"
+#include "platform/app/Frame.h"
+#include "platform/app/Window.h"
+#include "platform/canvas/CanvasDrawingSession.h"
+#include "platform/canvas/CanvasRenderTarget.h"
+#include "platform/ui/DialogHost.h"
+#include "platform/ui/ScriptedDialogHost.h"
+#include "platform/ui/detail/CanvasInput.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/init.h>
+#include <gtkmm/label.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Kelvane {
+
+// The page tests' view of the page's insides.
+struct MainPageProbe {
+    MainPage& Page;
+
+    Rendering::MapViewport& Viewport() { return Page._viewport; }
+    const std::shared_ptr<Rendering::MapRenderer>& Renderer() { return Page._renderer; }
+    const std::shared_ptr<Data::MapDatabase>& Database() { return Page._database; }
+    const std::optional<std::string>& ActiveMapId() { return Page._activeMapId; }
+    const MainPage::ElementEntry* Entry(int number)
+    {
+        for (const auto& entry : MainPage::ElementTable()) {
+            if (entry.Number == number) return &entry;
+        }
+        return nullptr;
+    }
+    bool IsIdle() const
+    {
+        return Page._mapWorkInFlight == 0 && !Page.IsBasemapLoading &&
+               (!Page._renderer || !Page._renderer->IsRefreshing);
+    }
+    bool ContentLoaded() const { return Page._contentLoaded; }
+
+    Platform::CanvasControl& MapCanvas() { return *Page.MapCanvas; }
+    Platform::TextBlock& TxtZoom() { return *Page.TxtZoom; }
+    Platform::TextBlock& TxtCoordinates() { return *Page.TxtCoordinates; }
+    Platform::TextBlock& TxtProgressTitle() { return *Page.TxtProgressTitle; }
+    Platform::TextBlock& TxtProgressStatus() { return *Page.TxtProgressStatus; }
+    Platform::TextBlock& TxtMapsTotal() { return *Page.TxtMapsTotal; }
+    Platform::TextBlock& TxtNoMaps() { return *Page.TxtNoMaps; }
+    Platform::ListView& LvMyMaps() { return *Page.LvMyMaps; }
+    Platform::Grid& MapManagerPanel() { return *Page.MapManagerPanel; }
+    Platform::Grid& MyMapsPanel() { return *Page.MyMapsPanel; }
+    Platform::Grid& BrowsePanel() { return *Page.BrowsePanel; }
+    Platform::Grid& ProgressOverlay() { return *Page.ProgressOverlay; }
+    Platform::Button& BtnDownload() { return *Page.BtnDownload; }
+    Platform::Button& BtnZoomIn() { return *Page.BtnZoomIn; }
+    Platform::Button& BtnZoomOut() { return *Page.BtnZoomOut; }
+    Platform::Button& BtnMapManager() { return *Page.BtnMapManager; }
+
+    // An element of the page markup that has no field of its own.
+    template <class T>
+    T& MarkupElement(const std::string& name)
+    {
+        return Page._markup->Get<T>(name);
+    }
+
+    void RedrawMap() { Page.RedrawMap(); }
+    void ShowMapManager(bool browse) { Page.ShowMapManager(browse); }
+    Platform::Task<void> SwitchToMap(std::string mapId) { return Page.SwitchToMap(std::move(mapId)); }
+    void Connect(int number, Platform::DependencyObject& target) { Page.Connect(number, target); }
+    void Wheel(float x, float y, int delta)
+    {
+        Platform::PointerRoutedEventArgs args;
+        args.Position = {x, y};
+        args.MouseWheelDelta = delta;
+        Page.MapCanvas_PointerWheelChanged(*Page.MapCanvas, args);
+    }
+    void Manipulate(Platform::Point position, Platform::Point translation, float scale)
+    {
+        Platform::ManipulationDeltaRoutedEventArgs args;
+        args.Position = position;
+        args.Delta.Translation = translation;
+        args.Delta.Scale = scale;
+        Page.MapCanvas_ManipulationDelta(*Page.MapCanvas, args);
+    }
+    // One frame of the map canvas, drawn into an image of the canvas's size.
+    std::unique_ptr<Platform::CanvasRenderTarget> DrawFrame()
+    {
+        const int width = static_cast<int>(Page.MapCanvas->ActualWidth());
+        const int height = static_cast<int>(Page.MapCanvas->ActualHeight());
+        auto target = std::make_unique<Platform::CanvasRenderTarget>(width, height);
+        {
+            Platform::CanvasDrawingSession session = target->CreateDrawingSession();
+            session.Clear(Page.MapCanvas->ClearColor());
+            Platform::CanvasDrawEventArgs args{session};
+            Page.MapCanvas_Draw(*Page.MapCanvas, args);
+        }
+        return target;
+    }
+};
+
+namespace Testing {
+
+// GTK once per process, on the main thread (the UI thread).
+inline void EnsureGtk()
+{
+    static const bool ready = [] {
+        gtk_init();
+        Gtk::init_gtkmm_internals();
+        return true;
+    }();
+    (void)ready;
+}
+
+// Runs the main loop until `done` holds; false after a generous bound.
+inline bool IterateUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
+    }
+    return true;
+}
+
+inline void Drain()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// The lines of startup.log without their time stamps.
+inline std::vector<std::string> LogMessages()
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(ReadBytes(StartupLog::Path()));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t blank = line.find(' ', line.size() > 19 && line[4] == '-' ? 11 : 0);
+        messages.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
+    }
+    return messages;
+}
+
+inline bool LogHas(std::string_view message)
+{
+    for (const std::string& line : LogMessages()) {
+        if (line == message) return true;
+    }
+    return false;
+}
+
+inline void Click(Platform::Button& button)
+{
+    g_signal_emit_by_name(button.Widget().gobj(), "clicked");
+}
+
+// A page in a window of the given size, in a local folder of its own, with
+// scripted dialogs and a download server that refuses every connection.
+// Fill the local folder, then Start.
+class PageTest : public ::testing::Test {
+protected:
+    PageTest()
+    {
+        EnsureGtk();
+        _home.Store()->SetString("download_server", "http://127.0.0.1:9/");
+        Platform::DialogHost::SetCurrent(&_dialogs);
+    }
+
+    ~PageTest() override
+    {
+        if (_page) {
+            // Nothing may still run on the page's map when it goes.
+            IterateUntil([&] { return Probe().IsIdle(); });
+            Drain();
+        }
+        _page = nullptr;
+        _window.reset();
+        Drain();
+        Platform::DialogHost::SetCurrent(nullptr);
+    }
+
+    // Makes the page, shows it and waits until its start-up has ended.
+    void Start(int width = 640, int height = 480)
+    {
+        _window = std::make_unique<Platform::Window>();
+        _window->GtkWindow().set_default_size(width, height);
+        auto frame = std::make_shared<Platform::Frame>();
+        _window->SetContent(frame);
+        ASSERT_TRUE(frame->Navigate<MainPage>());
+        _page = std::static_pointer_cast<MainPage>(frame->Content());
+        _window->Activate();
+        ASSERT_TRUE(IterateUntil([&] { return _page->IsLoaded(); }));
+        ASSERT_TRUE(IterateUntil([&] { return StartupEnded(); })) << "start-up did not end";
+        ASSERT_TRUE(IterateUntil([&] { return Probe().IsIdle(); }));
+    }
+
+    // Start-up ends with a map shown, the map manager open or an error shown.
+    bool StartupEnded()
+    {
+        return (Probe().Renderer() && Probe().IsIdle()) ||
+               Probe().MapManagerPanel().Visibility() == Platform::Visibility::Visible ||
+               Probe().ProgressOverlay().Visibility() == Platform::Visibility::Visible;
+    }
+
+    void WaitUntilIdle() { ASSERT_TRUE(IterateUntil([&] { return Probe().IsIdle(); })); }
+
+    MainPageProbe Probe() { return MainPageProbe{*_page}; }
+
+    std::filesystem::path MapFile(const std::string& mapId) { return Platform::GetDatabasePath(mapId); }
+    void SetNames(std::string_view json) { _home.Store()->SetString("map_names", json); }
+
+    ScopedHome _home;
+    Platform::ScriptedDialogHost _dialogs;
+    Platform::Application _application{false};
+    std::unique_ptr<Platform::Window> _window;
+    std::shared_ptr<MainPage> _page;
+};
+
+} // namespace Testing
+
+} // namespace Kelvane
