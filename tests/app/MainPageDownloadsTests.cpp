@@ -1,0 +1,305 @@
+#include "DownloadPageTest.h"
+
+#include "app/PageSettings.h"
+#include "data/MapQuality.h"
+#include "platform/async/RunUntilComplete.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace Kelvane::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Platform::Visibility;
+
+class MainPageDownloadsTest : public DownloadPageTest {
+protected:
+    void SetUp() override
+    {
+        DownloadPageTest::SetUp();
+        if (IsSkipped()) return;
+        _liechtenstein = CatalogueServer::ExtractBytes("liechtenstein-2021-05-05.osm.pbf");
+        _monaco = CatalogueServer::ExtractBytes("monaco-2021-04-21.osm.pbf");
+    }
+
+    // The extract in pieces, so that a test sees the download under way.
+    void ServeSlowly(const std::string& id, const std::string& bytes, std::size_t piece,
+                     std::chrono::milliseconds interval)
+    {
+        _catalogue->ServeExtract(id, bytes, [piece, interval](LoopbackResponse& answer, const LoopbackRequest&, int) {
+            answer.PieceSize = piece;
+            answer.PieceInterval = interval;
+        });
+    }
+
+    // From the root to Europe, then a tap on the region's row.
+    void DownloadFromEurope(const std::string& name)
+    {
+        BrowseTo({"Europe"});
+        TapRow(name);
+    }
+
+    static std::int64_t Size(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        return error ? -1 : static_cast<std::int64_t>(size);
+    }
+
+    std::string _liechtenstein;
+    std::string _monaco;
+};
+
+TEST_F(MainPageDownloadsTest, LiechtensteinIsDownloadedImportedAndShownAsTheActiveMap)
+{
+    ServeSlowly("liechtenstein", _liechtenstein, 256 * 1024, 10ms);
+    StartOnBrowserRoot();
+    ChooseQuality("Medium");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text() == "Downloading..."; }));
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Liechtenstein");
+    EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Collapsed);
+    EXPECT_GE(Platform::DisplayRequest::ActiveCount(), 1);
+    // Sizes in MB with one decimal, the total from the announced length.
+    ASSERT_TRUE(IterateUntil([&] {
+        return std::regex_match(Downloads().ProgressDetail().Text(), std::regex(R"(\d+[.,]\d / 2[.,]3 MB)"));
+    }));
+    ASSERT_TRUE(WaitForJobEnd());
+
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(std::regex_match(Downloads().ProgressDetail().Text(), std::regex(R"(Done: [\d,.]+ nodes, [\d,.]+ ways)")))
+        << Downloads().ProgressDetail().Text();
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(PageSettings::LoadActiveMapId(), "liechtenstein");
+    ASSERT_NE(Downloads().Database(), nullptr);
+    EXPECT_EQ(Downloads().Database()->Path(), MapFile("liechtenstein"));
+    EXPECT_TRUE(Downloads().HasRenderer());
+    EXPECT_EQ(Downloads().Database()->GetMetadata("quality"), "medium");
+    EXPECT_TRUE(Downloads().Database()->HasWays());
+    // The view moved onto the map.
+    EXPECT_NEAR(Downloads().Viewport().CenterLat, 47.2, 0.4);
+    EXPECT_NEAR(Downloads().Viewport().CenterLon, 9.25, 0.5);
+
+    const OrderedStringMap names = InstalledMapRecords::LoadMapNames();
+    ASSERT_NE(names.Find("liechtenstein"), nullptr);
+    EXPECT_EQ(*names.Find("liechtenstein"), "Liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(Size(Extract("liechtenstein")), static_cast<std::int64_t>(_liechtenstein.size()));
+    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].Range.has_value());
+    EXPECT_EQ(Downloads().SelectedQuality(), Data::MapQuality::Medium);
+
+    // Installed: the page asks first, and Escape keeps everything as it is.
+    _dialogs.PressEscape();
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return _dialogs.PendingAnswers() == 0; }));
+    const auto& asked = _dialogs.Shown().back();
+    EXPECT_EQ(asked.Title, "Already Downloaded");
+    EXPECT_EQ(asked.Content, "\"Liechtenstein\" is already installed. Download and re-import it?");
+    EXPECT_EQ(asked.Buttons, (std::vector<std::string>{"Re-download", "Cancel"}));
+    Drain();
+    EXPECT_FALSE(Downloads().JobRunning());
+    EXPECT_EQ(_catalogue->ExtractRequests("liechtenstein").size(), 1u);
+}
+
+TEST_F(MainPageDownloadsTest, AnExistingMapOfTheGroupAnswersTheQualityQuestion)
+{
+    StartOnBrowserRoot();
+    const std::filesystem::path map = MapFile("great-britain");
+    const struct {
+        std::optional<std::string> Stored;
+        bool Asks;
+        Data::MapQuality Expected;
+    } cases[] = {
+        {"MEDIUM", false, Data::MapQuality::Medium},
+        {"low", false, Data::MapQuality::Low},
+        // No quality by that name: the one chosen last stays.
+        {"sparkling", false, Data::MapQuality::High},
+        {std::nullopt, true, Data::MapQuality::Low},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored.value_or("(none)"));
+        std::filesystem::remove(map);
+        WriteMapFile(map, {});
+        if (c.Stored) {
+            Data::MapDatabase database(map);
+            database.Open();
+            database.SetMetadata("quality", *c.Stored);
+        }
+        Downloads().SetSelectedQuality(Data::MapQuality::High);
+        const std::size_t shown = _dialogs.Shown().size();
+        if (c.Asks) ChooseQuality("Low");
+        EXPECT_TRUE(Platform::RunUntilComplete(Downloads().PickImportQuality("great-britain")));
+        EXPECT_EQ(_dialogs.Shown().size() - shown, c.Asks ? 1u : 0u);
+        EXPECT_EQ(Downloads().SelectedQuality(), c.Expected);
+    }
+
+    // The dialog closed without OK starts nothing and keeps the quality.
+    std::filesystem::remove(map);
+    Downloads().SetSelectedQuality(Data::MapQuality::Medium);
+    _dialogs.PressEscape();
+    EXPECT_FALSE(Platform::RunUntilComplete(Downloads().PickImportQuality("great-britain")));
+    EXPECT_EQ(Downloads().SelectedQuality(), Data::MapQuality::Medium);
+    const auto& dialog = _dialogs.Shown().back();
+    EXPECT_EQ(dialog.Title, "Map Quality");
+    EXPECT_EQ(dialog.Buttons, (std::vector<std::string>{"OK", "Cancel"}));
+
+    // A second region of a group that exists is imported at its quality, unasked.
+    WriteMapFile(map, {});
+    {
+        Data::MapDatabase database(map);
+        database.Open();
+        database.SetMetadata("quality", "low");
+    }
+    _catalogue->ServeExtract("scotland", _monaco);
+    const std::size_t shown = _dialogs.Shown().size();
+    BrowseTo({"Europe", "Great Britain"});
+    TapRow("Scotland");
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(_dialogs.Shown().size(), shown);
+    EXPECT_EQ(Downloads().ActiveMapId(), "great-britain");
+    EXPECT_EQ(Downloads().Database()->GetMetadata("quality"), "low");
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+}
+
+TEST_F(MainPageDownloadsTest, ACancelDuringTheDownloadDeletesThePartialAndTheExtract)
+{
+    ServeSlowly("liechtenstein", _liechtenstein, 32 * 1024, 20ms);
+    StartOnBrowserRoot();
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Size(Partial("liechtenstein")) > 0; }));
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressDetail().Text().ends_with(" MB"); }));
+
+    Click(Downloads().Cancel());
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelling...");
+    EXPECT_FALSE(Downloads().Cancel().IsEnabled());
+    ASSERT_TRUE(WaitForJobEnd());
+
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled.");
+    EXPECT_EQ(Downloads().ProgressDetail().Text(), "");
+    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_EQ(Downloads().Database(), nullptr);
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(Downloads().Cancel().IsEnabled());
+    // No map recorded: the region browser opens.
+    EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Downloads().BrowsePanel().Visibility(), Visibility::Visible);
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
+}
+
+TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRequest)
+{
+    static constexpr std::size_t cut = 600000;
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                   int number) {
+        if (number == 1) answer.HangAfter = cut;
+    });
+    StartOnBrowserRoot();
+    Downloads().SetStallWindow(300ms);
+    ChooseQuality("Low");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
+    ASSERT_TRUE(WaitForJobEnd());
+
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download stalled \u2014 no data received for 10 seconds.");
+    EXPECT_EQ(Downloads().ProgressDetail().Text(), "The partial download is kept. Tap Retry to resume.");
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Downloading...");
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Downloads().Retry().Content(), "Retry");
+    EXPECT_EQ(Size(Partial("liechtenstein")), static_cast<std::int64_t>(cut));
+    EXPECT_EQ(Platform::DisplayRequest::ActiveCount(), 0);
+
+    // Retry asks nothing again and goes on from the partial file's length.
+    const std::size_t shown = _dialogs.Shown().size();
+    Click(Downloads().Retry());
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(_dialogs.Shown().size(), shown);
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
+    EXPECT_EQ(Size(Extract("liechtenstein")), static_cast<std::int64_t>(_liechtenstein.size()));
+    EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Downloads().Database()->GetMetadata("quality"), "low");
+}
+
+TEST_F(MainPageDownloadsTest, RefusedAndBrokenDownloadsShowTheirTexts)
+{
+    StartOnBrowserRoot();
+    const struct {
+        int Status;
+        bool CutShort; // the body ends before its announced length
+        std::string Text;
+    } cases[] = {
+        {403, false, "Download blocked (403 Forbidden). The server refused the request."},
+        {404, false, "File not found on server (404). The map may have moved or been renamed."},
+        {429, false, "Too many requests (429). Please wait a moment and retry."},
+        {503, false, "Server unavailable (503). Please try again later."},
+        {500, false, "Download failed (HTTP 500). Please check your connection and retry."},
+        {418, false, "Download failed (HTTP 418). Please check your connection and retry."},
+        {200, true, "Download failed. Please check your internet connection and retry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Status);
+        _catalogue->ServeExtract("monaco", _monaco, [&c](LoopbackResponse& answer, const LoopbackRequest&, int) {
+            answer.Status = c.Status;
+            if (c.CutShort) answer.AnnouncedLength = static_cast<std::int64_t>(answer.Body.size()) * 2;
+        });
+        ChooseQuality("Original");
+        Downloads().DownloadRegion("monaco");
+        ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
+        ASSERT_TRUE(WaitForJobEnd());
+        EXPECT_EQ(Downloads().ProgressStatus().Text(), c.Text);
+        EXPECT_EQ(Downloads().ProgressDetail().Text(), "");
+        EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
+        EXPECT_FALSE(std::filesystem::exists(Extract("monaco")));
+
+        // The overlay covers the page: Close leads back to it.
+        EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Visible);
+        EXPECT_EQ(Downloads().Cancel().Content(), "Close");
+        Click(Downloads().Cancel());
+        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+        EXPECT_EQ(Downloads().Cancel().Content(), "Cancel");
+        EXPECT_EQ(Downloads().BrowsePanel().Visibility(), Visibility::Visible);
+    }
+}
+
+TEST(MainPageDownloadErrorTest, FailuresThatAreNotTheServersHaveTheirOwnTexts)
+{
+    const struct {
+        std::exception_ptr Failure;
+        std::string Text;
+    } cases[] = {
+        {std::make_exception_ptr(std::filesystem::filesystem_error(
+             "cannot write", "/x", std::make_error_code(std::errc::no_space_on_device))),
+         "Storage error: "},
+        {std::make_exception_ptr(std::runtime_error("Blob contains no data")),
+         "Download failed: Blob contains no data"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = DownloadsProbe::FormatDownloadError(c.Failure);
+        EXPECT_TRUE(text.starts_with(c.Text)) << text;
+    }
+}
+
+} // namespace
+} // namespace Kelvane::Testing
