@@ -35,6 +35,21 @@ Pointer PointerOf(GdkEvent* event) noexcept
                    type == PointerDeviceType::Pen ? PointerDeviceType::Pen : PointerDeviceType::Mouse};
 }
 
+bool Scroll(Detail::CanvasInput& input, std::optional<Point> position, GdkEvent* event)
+{
+    switch (gdk_scroll_event_get_direction(event)) {
+    case GDK_SCROLL_UP: return input.Scroll(position, 0, -1, true);
+    case GDK_SCROLL_DOWN: return input.Scroll(position, 0, 1, true);
+    case GDK_SCROLL_SMOOTH: {
+        double dx = 0;
+        double dy = 0;
+        gdk_scroll_event_get_deltas(event, &dx, &dy);
+        return input.Scroll(position, dx, dy, false);
+    }
+    default: return false;
+    }
+}
+
 // One GDK event into the canvas's input path; answers whether it was handled.
 bool Dispatch(Detail::CanvasInput& input, GtkWidget* widget, GdkEvent* event)
 {
@@ -45,6 +60,7 @@ bool Dispatch(Detail::CanvasInput& input, GtkWidget* widget, GdkEvent* event)
         return false;
     }
     const std::optional<Point> position = Detail::PositionIn(widget, event);
+    if (type == GDK_SCROLL) return Scroll(input, position, event);
     if (!position) return false;
     const GdkModifierType state = gdk_event_get_modifier_state(event);
     switch (type) {
@@ -59,19 +75,6 @@ bool Dispatch(Detail::CanvasInput& input, GtkWidget* widget, GdkEvent* event)
         return input.Release(PointerOf(event), *position, held);
     }
     case GDK_MOTION_NOTIFY: return input.Move(PointerOf(event), *position, Held(state));
-    case GDK_SCROLL: {
-        switch (gdk_scroll_event_get_direction(event)) {
-        case GDK_SCROLL_UP: return input.Scroll(*position, 0, -1, true);
-        case GDK_SCROLL_DOWN: return input.Scroll(*position, 0, 1, true);
-        case GDK_SCROLL_SMOOTH: {
-            double dx = 0;
-            double dy = 0;
-            gdk_scroll_event_get_deltas(event, &dx, &dy);
-            return input.Scroll(*position, dx, dy, false);
-        }
-        default: return false;
-        }
-    }
     case GDK_TOUCH_BEGIN: return input.TouchBegin(gdk_event_get_event_sequence(event), *position);
     case GDK_TOUCH_UPDATE: return input.TouchUpdate(gdk_event_get_event_sequence(event), *position);
     case GDK_TOUCH_END:

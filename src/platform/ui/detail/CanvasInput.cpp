@@ -39,7 +39,7 @@ void CanvasInput::ReleaseCapture(std::uint32_t pointerId) noexcept
     if (IsCaptured(pointerId)) _captured.reset();
 }
 
-bool CanvasInput::Scroll(Point position, double dx, double dy, bool discrete)
+bool CanvasInput::Scroll(std::optional<Point> position, double dx, double dy, bool discrete)
 {
     (void)dx;
     if (dy == 0 || !std::isfinite(dy)) return false;
@@ -59,7 +59,7 @@ bool CanvasInput::Scroll(Point position, double dx, double dy, bool discrete)
     for (int i = 0; i < std::abs(notches) && !_canvas._removed; ++i) {
         PointerRoutedEventArgs args;
         args.Pointer = Pointer{MousePointerId, PointerDeviceType::Mouse};
-        args.Position = position;
+        args.Position = position.value_or(_lastPosition);
         args.MouseWheelDelta = notches > 0 ? WheelDeltaPerNotch : -WheelDeltaPerNotch;
         _canvas.PointerWheelChanged.Raise(_canvas, args);
         handled = handled || args.Handled;
@@ -129,6 +129,7 @@ bool CanvasInput::PinchEnd()
 
 bool CanvasInput::RaisePointer(int which, Pointer pointer, Point position, PointerButtons held)
 {
+    if (pointer.PointerDeviceType != PointerDeviceType::Touch) _lastPosition = position;
     if (_canvas._removed) return false;
     PointerRoutedEventArgs args;
     args.Pointer = pointer;

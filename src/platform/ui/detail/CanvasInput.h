@@ -38,8 +38,9 @@ public:
     bool Release(Pointer pointer, Point position, PointerButtons held);
 
     // GTK's scroll deltas: dy > 0 turns the wheel toward the user; a discrete
-    // step is one notch, smooth deltas are gathered until they make one.
-    bool Scroll(Point position, double dx, double dy, bool discrete);
+    // step is one notch, smooth deltas are gathered until they make one. A
+    // scroll without a position (GDK gives some) is at the pointer's last one.
+    bool Scroll(std::optional<Point> position, double dx, double dy, bool discrete);
 
     // Touch contacts, by GTK's sequence (any value unique while the contact lasts).
     bool TouchBegin(const void* sequence, Point position);
@@ -69,6 +70,7 @@ private:
     float Spread(Point centre) const;
 
     CanvasControl& _canvas;
+    Point _lastPosition;
     std::optional<std::uint32_t> _captured;
     std::map<std::uint32_t, bool> _pressed;
     std::map<const void*, Contact> _contacts;

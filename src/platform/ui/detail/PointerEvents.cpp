@@ -1,5 +1,7 @@
 #include "platform/ui/detail/PointerEvents.h"
 
+#include <cmath>
+
 namespace Kelvane::Platform::Detail {
 
 PointerDeviceType DeviceTypeOf(GdkEvent* event) noexcept
@@ -17,7 +19,8 @@ std::optional<Point> PositionIn(GtkWidget* widget, GdkEvent* event) noexcept
 {
     double x = 0;
     double y = 0;
-    if (!gdk_event_get_position(event, &x, &y)) return std::nullopt;
+    // Some events (a wheel step on X11) come with NaN for a position.
+    if (!gdk_event_get_position(event, &x, &y) || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
     GtkNative* native = gtk_widget_get_native(widget);
     if (!native) return std::nullopt;
     // Event positions are in surface pixels, which include client-side
