@@ -85,6 +85,9 @@ void App::OnSuspending(Platform::Application&, Platform::SuspendingEventArgs& e)
 
 void App::OnNavigationFailed(Platform::Frame&, Platform::NavigationFailedEventArgs& e)
 {
+    // The launch ends here, before it shows the window: show it now, so that
+    // the error does not leave a program running without a window to close.
+    Platform::Window::Current().Activate();
     throw std::runtime_error("Failed to load Page " + e.SourcePageType);
 }
 

@@ -43,6 +43,42 @@ TEST(AppTests, AStartLogsTheApplicationThenThePage)
     EXPECT_NE(log.find("\r\n"), std::string::npos);
 }
 
+// A page that cannot be made (its markup is missing) becomes the
+// navigation error, which the application logs and shows and survives; the
+// window is shown all the same, so that closing it ends the program.
+TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
+{
+    EnsureGtk();
+    ScopedHome home;
+    TempFolder assets;
+    ::setenv("KELVANE_ASSETS", assets.Path().c_str(), 1);
+    Platform::ScriptedDialogHost dialogs;
+    dialogs.Choose("Close");
+    Platform::DialogHost::SetCurrent(&dialogs);
+    g_timeout_add(
+        20,
+        [](gpointer) -> gboolean {
+            if (!LogHas("UNHANDLED EXCEPTION: std::runtime_error: Failed to load Page Kelvane::MainPage")) {
+                return G_SOURCE_CONTINUE;
+            }
+            EXPECT_TRUE(Platform::Window::Current().Visible());
+            Platform::Window::Current().Close();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const int status = Platform::Application::Start([] { return std::make_unique<App>(); });
+    ::unsetenv("KELVANE_ASSETS");
+    Platform::DialogHost::SetCurrent(nullptr);
+    EXPECT_EQ(status, 0);
+    const auto messages = LogMessages();
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + 3, messages.end()),
+              (std::vector<std::string>{"OnLaunched", "Navigating to MainPage",
+                                        "UNHANDLED EXCEPTION: std::runtime_error: Failed to load Page Kelvane::MainPage"}));
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].Title, "Kelvane Error");
+    EXPECT_EQ(dialogs.Shown()[0].Content, "std::runtime_error: Failed to load Page Kelvane::MainPage");
+}
+
 // The application object alone, its dialogs scripted.
 class AppErrorTests : public ::testing::Test {
 protected:
