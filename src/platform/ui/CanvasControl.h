@@ -46,9 +46,10 @@ public:
     ManipulationModes ManipulationMode() const noexcept { return _manipulationMode; }
     void SetManipulationMode(ManipulationModes mode) noexcept { _manipulationMode = mode; }
 
-    // A pressed pointer's moves and release reach the canvas until its
-    // release, also outside it; capture keeps that so between press and
-    // release and answers whether the pointer is down on the canvas.
+    // A pointer pressed on the canvas sends its moves and its release to the
+    // canvas, also from outside it, until it is released: GTK's implicit grab.
+    // Capture records that and answers whether the pointer is down on the
+    // canvas; a release ends it.
     bool CapturePointer(const Pointer& pointer);
     void ReleasePointerCapture(const Pointer& pointer);
 
