@@ -56,6 +56,10 @@ TEST(StartupLogTests, LineFormsInLocalTime)
     const auto late = At(1620251999, 999); // 21:59:59.999 UTC
     EXPECT_EQ(StartupLog::FormatAppLine(late, ""), "2021-05-05 23:59:59 \r\n");
     EXPECT_EQ(StartupLog::FormatPageLine(late, ""), "23:59:59.999 \r\n");
+    // Past January 2038, where a 32-bit time_t wraps back to the early 1900s.
+    using namespace std::chrono;
+    const auto later = sys_days{year{2040} / 1 / 2} + 3h + 4min + 5s;
+    EXPECT_EQ(StartupLog::FormatAppLine(later, ""), "2040-01-02 05:04:05 \r\n");
 }
 
 TEST(StartupLogTests, MessagesAreWrittenUnchanged)
