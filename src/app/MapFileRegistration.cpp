@@ -37,7 +37,8 @@ void MapFileRegistration::RegisterUnlistedMapFiles(const std::function<void(cons
     for (const std::filesystem::path& file : files) {
         try {
             // The file name is the map id as IdFileName wrote it.
-            const std::optional<std::string> mapId = Platform::IdFileName::Decode(file.filename().string(), DatabaseSuffix);
+            const std::optional<std::string> mapId =
+                Platform::IdFileName::Decode(file.filename().string(), DatabaseSuffix);
             if (!mapId) continue;
             if (!names.Contains(*mapId)) {
                 InstalledMapRecords::SetMapName(*mapId, MapDisplayText::CapitalizeWords(*mapId));

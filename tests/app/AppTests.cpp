@@ -71,9 +71,12 @@ TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
     Platform::DialogHost::SetCurrent(nullptr);
     EXPECT_EQ(status, 0);
     const auto messages = LogMessages();
-    EXPECT_EQ(std::vector<std::string>(messages.begin() + 3, messages.end()),
-              (std::vector<std::string>{"OnLaunched", "Navigating to MainPage",
-                                        "UNHANDLED EXCEPTION: std::runtime_error: Failed to load Page Kelvane::MainPage"}));
+    const std::vector<std::string> expected{
+        "OnLaunched",
+        "Navigating to MainPage",
+        "UNHANDLED EXCEPTION: std::runtime_error: Failed to load Page Kelvane::MainPage",
+    };
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + 3, messages.end()), expected);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Title, "Kelvane Error");
     EXPECT_EQ(dialogs.Shown()[0].Content, "std::runtime_error: Failed to load Page Kelvane::MainPage");

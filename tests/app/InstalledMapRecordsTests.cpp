@@ -67,7 +67,9 @@ TEST_F(InstalledMapRecordsTests, ReadingStopsAtTheFirstFault)
         {"[\"a\"]", {}},
         {"{\"a\":\"1\"", {}},
     };
-    for (const auto& c : objects) EXPECT_EQ(Entries(InstalledMapRecords::ParseStringObject(c.Text)), c.Expected) << c.Text;
+    for (const auto& c : objects) {
+        EXPECT_EQ(Entries(InstalledMapRecords::ParseStringObject(c.Text)), c.Expected) << c.Text;
+    }
 }
 
 TEST_F(InstalledMapRecordsTests, LoadersReadTheStoreAndSaversReplaceTheRecord)

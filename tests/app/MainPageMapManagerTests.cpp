@@ -112,7 +112,9 @@ protected:
 TEST_F(MapManagerTests, RowsShowEachMapWithAFileAndTheActiveOne)
 {
     WriteMapFile(MapFile("germany"),
-                 {{"europe/germany/bayern", "Bayern"}, {"europe/germany/berlin", "Berlin"}, {"europe/germany/hessen", "Hessen"}},
+                 {{"europe/germany/bayern", "Bayern"},
+                  {"europe/germany/berlin", "Berlin"},
+                  {"europe/germany/hessen", "Hessen"}},
                  GermanyWays);
     SetQuality(MapFile("germany"), "low");
     WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, LiechtensteinWays);

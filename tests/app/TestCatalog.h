@@ -13,8 +13,8 @@ inline std::unique_ptr<Download::GeofabrikIndex> MakeTestCatalog()
 {
     auto catalog = std::make_unique<Download::GeofabrikIndex>();
     const auto feature = [](const char* id, const char* name, const char* parent) {
-        std::string text = std::string("{\"type\":\"Feature\",\"properties\":{\"id\":\"") + id + "\",\"name\":\"" + name +
-                           "\"";
+        std::string text = std::string("{\"type\":\"Feature\",\"properties\":{\"id\":\"") + id;
+        text += std::string("\",\"name\":\"") + name + "\"";
         if (parent) text += std::string(",\"parent\":\"") + parent + "\"";
         text += std::string(",\"urls\":{\"pbf\":\"https://example.invalid/") + id + ".osm.pbf\"}}}";
         return text;
