@@ -197,7 +197,9 @@ void MainPage::UpdateBatchDots(int done, int current)
     if (!_batchDots) return;
     for (std::size_t i = 0; i < _batchDots->size(); ++i) {
         const int index = static_cast<int>(i);
-        const Platform::Color color = index < done ? DoneDotColor : index == current ? CurrentDotColor : PendingDotColor;
+        const Platform::Color color = index < done      ? DoneDotColor
+                                      : index == current ? CurrentDotColor
+                                                         : PendingDotColor;
         (*_batchDots)[i]->SetBackground(Platform::SolidColorBrush(color));
     }
 }

@@ -46,7 +46,9 @@ struct DownloadsProbe {
     std::vector<BrowseRegionItem> BrowseItems() const
     {
         std::vector<BrowseRegionItem> items;
-        for (const std::any& item : Page.LvBrowse->ItemsSource()) items.push_back(std::any_cast<BrowseRegionItem>(item));
+        for (const std::any& item : Page.LvBrowse->ItemsSource()) {
+            items.push_back(std::any_cast<BrowseRegionItem>(item));
+        }
         return items;
     }
 
@@ -80,7 +82,10 @@ struct DownloadsProbe {
 
     void DownloadRegion(const std::string& id) const { Page.DownloadRegion(id); }
     void ShowBrowser() const { Page.ShowMapManager(true); }
-    Platform::Task<bool> PickImportQuality(const std::string& mapId) const { return Page.PickImportQualityAsync(mapId); }
+    Platform::Task<bool> PickImportQuality(const std::string& mapId) const
+    {
+        return Page.PickImportQualityAsync(mapId);
+    }
     static int BatchDotSize(int count) { return MainPage::BatchDotSize(count); }
     static std::string FormatDownloadError(std::exception_ptr error) { return MainPage::FormatDownloadError(error); }
     const Rendering::MapViewport& Viewport() const { return Page._viewport; }

@@ -88,7 +88,10 @@ TEST_F(MainPageDownloadOfferTest, NearABorderTheCountryUnderTheCentreIsOffered)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Offered);
         Downloads().CenterOn(c.Lat, c.Lon);
-        ASSERT_TRUE(IterateUntil([&] { return Downloads().OfferedRegion() && Downloads().OfferedRegion()->Id == c.Offered; }));
+        ASSERT_TRUE(IterateUntil([&] {
+            const auto offered = Downloads().OfferedRegion();
+            return offered && offered->Id == c.Offered;
+        }));
         EXPECT_EQ(Downloads().DownloadHere().Visibility(), Visibility::Visible);
     }
 }

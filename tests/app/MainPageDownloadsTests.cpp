@@ -76,7 +76,8 @@ TEST_F(MainPageDownloadsTest, LiechtensteinIsDownloadedImportedAndShownAsTheActi
 
     EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
     EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Collapsed);
-    EXPECT_TRUE(std::regex_match(Downloads().ProgressDetail().Text(), std::regex(R"(Done: [\d,.]+ nodes, [\d,.]+ ways)")))
+    const std::regex done(R"(Done: [\d,.]+ nodes, [\d,.]+ ways)");
+    EXPECT_TRUE(std::regex_match(Downloads().ProgressDetail().Text(), done))
         << Downloads().ProgressDetail().Text();
     EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
     EXPECT_EQ(PageSettings::LoadActiveMapId(), "liechtenstein");
