@@ -368,7 +368,7 @@ private:
 
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).
-    friend struct DownloadsProbe; // their page tests
+    friend struct DownloadsProbe; // the download page tests
     Platform::FireAndForget ShowBrowseLevelAsync(std::optional<std::string> parentId);
     void ShowBrowseError(std::string title, std::string message);
     Platform::FireAndForget RefreshCatalogAsync();
