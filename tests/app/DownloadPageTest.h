@@ -6,6 +6,7 @@
 #include "download/DownloadServer.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
+#include "platform/storage/AssetFolder.h"
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/StackPanel.h"
 
@@ -133,6 +134,15 @@ protected:
     {
         Start(1000, 700);
         ASSERT_TRUE(IterateUntil([&] { return Status() == "Select Region" && !Downloads().BrowseItems().empty(); }));
+    }
+
+    // The catalogue's boxes come from the build's packaged asset, which a
+    // build without the public sources goes without.
+    static bool HasPackagedBoxes()
+    {
+        std::error_code missing;
+        return std::filesystem::exists(Platform::AssetFolder::GetFilePath(Download::GeofabrikIndex::BboxAssetName),
+                                       missing);
     }
 
     DownloadsProbe Downloads() const { return DownloadsProbe{*_page}; }

@@ -62,6 +62,7 @@ TEST_F(MainPageBrowserTest, BrowseTheRootDrillDownAndBack)
 
 TEST_F(MainPageBrowserTest, TheRootIsHeadedByTheRegionAtTheGpsPosition)
 {
+    if (!HasPackagedBoxes()) GTEST_SKIP() << "no packaged boxes";
     StartOnBrowserRoot();
     const struct {
         double Lat;

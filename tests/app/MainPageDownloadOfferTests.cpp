@@ -21,6 +21,12 @@ constexpr double VaduzLon = 9.52;
 // The map view with the manager closed, so that the offer can show.
 class MainPageDownloadOfferTest : public DownloadPageTest {
 protected:
+    void SetUp() override
+    {
+        DownloadPageTest::SetUp();
+        if (!IsSkipped() && !HasPackagedBoxes()) GTEST_SKIP() << "no packaged boxes";
+    }
+
     void StartOnTheMap()
     {
         StartOnBrowserRoot();
