@@ -39,8 +39,11 @@ GeofabrikGeoIndex::GeofabrikGeoIndex(DownloadServerSetting downloadServer)
 
 Platform::Task<void> GeofabrikGeoIndex::LoadAsync(GeofabrikIndex& catalogue)
 {
+    const std::weak_ptr<const bool> alive = _alive;
     std::optional<std::string> text = co_await LoadFromCacheAsync();
+    if (alive.expired()) co_return;
     if (!text) text = co_await FetchAndCacheAsync();
+    if (alive.expired()) co_return;
     if (text) ParseGeometry(*text, catalogue);
     IsLoaded = true;
 }

@@ -4,6 +4,7 @@
 #include "platform/async/Task.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ public:
 
 private:
     DownloadServerSetting _downloadServer;
+    // A load still running when the object goes sees this gone and stops.
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
 
 } // namespace Kelvane::Download

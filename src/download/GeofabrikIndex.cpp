@@ -23,7 +23,9 @@ bool GeofabrikIndex::IsLoaded() const noexcept { return _regionsById && !_region
 
 Platform::Task<void> GeofabrikIndex::LoadAsync()
 {
+    const std::weak_ptr<const bool> alive = _alive;
     std::optional<std::string> text = co_await LoadFromCacheAsync();
+    if (alive.expired()) co_return;
     if (text) {
         ParseIndex(*text);
     } else {
@@ -35,8 +37,11 @@ Platform::Task<void> GeofabrikIndex::RefreshAsync()
 {
     const std::string url = DownloadServer::FileUrl(_downloadServer, IndexFileName);
     const Platform::HttpClient client;
+    const std::weak_ptr<const bool> alive = _alive;
     std::string text = co_await client.GetStringAsync(url);
+    if (alive.expired()) co_return;
     co_await SaveToCacheAsync(text);
+    if (alive.expired()) co_return;
     ParseIndex(text);
 }
 
@@ -115,6 +120,7 @@ bool GeofabrikIndex::CompareByName(const RegionPtr& a, const RegionPtr& b) noexc
 Platform::Task<void> GeofabrikIndex::LoadBboxesAsync()
 {
     if (!_regionsById) co_return;
+    const std::weak_ptr<const bool> alive = _alive;
     std::string text;
     try {
         std::string name(BboxAssetName);
@@ -122,6 +128,7 @@ Platform::Task<void> GeofabrikIndex::LoadBboxesAsync()
     } catch (...) {
         co_return;
     }
+    if (alive.expired()) co_return;
     ApplyBboxes(text);
 }
 

@@ -86,6 +86,8 @@ private:
     void CollectLeafRegions(std::string_view id, RegionList& leaves, std::size_t depth) const;
 
     DownloadServerSetting _downloadServer;
+    // A load still running when the object goes sees this gone and stops.
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
     std::unique_ptr<RegionTable> _regionsById;
     std::unique_ptr<StringMap<RegionList>> _childrenByParent;
     std::unique_ptr<StringMap<RegionPtr>> _regionsByIso;
