@@ -387,6 +387,9 @@ private:
     // Applied on the UI thread; the flow posts each report there.
     void OnDownloadProgress(const Download::DownloadProgress& progress);
     void OnImportProgress(const Data::ImportProgress& progress);
+    // Marks a job or batch as running, shows the overlay with Cancel, and
+    // gives the token of its new cancellation source.
+    Platform::CancellationToken BeginJob();
     void EndJob(bool failed);
     void CloseFailedJob();
     Platform::FireAndForget RetryDownloadAsync();

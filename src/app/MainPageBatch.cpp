@@ -80,13 +80,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
 {
     if (_jobRunning || jobs.empty()) co_return;
     const std::weak_ptr<bool> alive = _alive;
-    _jobRunning = true;
-    ProgressOverlay->SetVisibility(Visibility::Visible);
-    BtnDownload->SetVisibility(Visibility::Collapsed);
-    BtnCancel->SetContent(std::string(CancelCommand));
-    BtnCancel->SetVisibility(Visibility::Visible);
-    _cts = std::make_unique<Platform::CancellationTokenSource>();
-    const Platform::CancellationToken token = _cts->Token();
+    const Platform::CancellationToken token = BeginJob();
     Platform::DisplayRequest displayRequest;
     displayRequest.RequestActive();
 

@@ -147,17 +147,22 @@ Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
     co_return true;
 }
 
-Platform::Task<void> MainPage::StartDownloadAndImport()
+Platform::CancellationToken MainPage::BeginJob()
 {
-    if (_jobRunning || !_currentJob) co_return;
-    const std::weak_ptr<bool> alive = _alive;
     _jobRunning = true;
     ProgressOverlay->SetVisibility(Visibility::Visible);
     BtnDownload->SetVisibility(Visibility::Collapsed);
     BtnCancel->SetContent(std::string(CancelCommand));
     BtnCancel->SetVisibility(Visibility::Visible);
     _cts = std::make_unique<Platform::CancellationTokenSource>();
-    const Platform::CancellationToken token = _cts->Token();
+    return _cts->Token();
+}
+
+Platform::Task<void> MainPage::StartDownloadAndImport()
+{
+    if (_jobRunning || !_currentJob) co_return;
+    const std::weak_ptr<bool> alive = _alive;
+    const Platform::CancellationToken token = BeginJob();
     Platform::DisplayRequest displayRequest;
     displayRequest.RequestActive();
 
