@@ -12,6 +12,7 @@
 #include "platform/ui/detail/CanvasInput.h"
 
 #include "AppTestSupport.h"
+#include "support/GtkTest.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -111,33 +112,6 @@ struct MainPageProbe {
 
 namespace Testing {
 
-// GTK once per process, on the main thread (the UI thread).
-inline void EnsureGtk()
-{
-    static const bool ready = [] {
-        gtk_init();
-        Gtk::init_gtkmm_internals();
-        return true;
-    }();
-    (void)ready;
-}
-
-// Runs the main loop until `done` holds; false after a generous bound.
-inline bool IterateUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
-    }
-    return true;
-}
-
-inline void Drain()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
 
 // The lines of startup.log without their time stamps.
 inline std::vector<std::string> LogMessages()

@@ -5,7 +5,7 @@
 #include "platform/app/SystemNavigationManager.h"
 #include "platform/app/Window.h"
 #include "platform/async/Dispatcher.h"
-#include "GtkTest.h"
+#include "support/GtkTest.h"
 
 #include <stdexcept>
 #include <string>
@@ -65,7 +65,7 @@ TEST(ApplicationTest, AnUnhandledErrorLeftUnhandledEndsTheApplication)
     EXPECT_EQ(status, 1);
 }
 
-class ApplicationObjectTest : public Testing::GtkTest {};
+class ApplicationObjectTest : public Kelvane::Testing::GtkTest {};
 
 TEST_F(ApplicationObjectTest, SuspendingWaitsForEveryDeferralAndResumingFollows)
 {
@@ -137,12 +137,12 @@ TEST_F(ApplicationObjectTest, APageLoadsInTheWindowAndUnloadsWhenItCloses)
     window.VisibilityChanged += [&](Window&, VisibilityChangedEventArgs& args) { visibility.push_back(args.Visible); };
 
     window.Activate();
-    ASSERT_TRUE(Testing::IterateUntil([&] { return page.IsLoaded(); }));
+    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return page.IsLoaded(); }));
     EXPECT_GT(page.ActualWidth(), 0) << "loaded after its first layout";
     window.GtkWindow().set_visible(false);
     window.Activate();
     window.Close();
-    Testing::Drain();
+    Kelvane::Testing::Drain();
     EXPECT_EQ(events, "LUC");
     EXPECT_EQ(visibility, (std::vector<bool>{true, false, true}));
 }

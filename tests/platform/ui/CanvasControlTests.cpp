@@ -1,6 +1,6 @@
 #include "platform/ui/CanvasControl.h"
 #include "platform/ui/detail/CanvasInput.h"
-#include "GtkTest.h"
+#include "support/GtkTest.h"
 
 #include <cairo.h>
 
@@ -11,14 +11,14 @@
 namespace Kelvane::Platform {
 namespace {
 
-using Testing::IterateUntil;
+using Kelvane::Testing::IterateUntil;
 
 constexpr Color Red{0xFF, 0xFF, 0x00, 0x00};
 constexpr Color Blue{0xFF, 0x00, 0x00, 0xFF};
 
 // A window holding the canvas and, beside it, a second drawing area whose
 // frames show that the main loop has gone through a whole frame.
-class CanvasControlTest : public Testing::GtkTest {
+class CanvasControlTest : public Kelvane::Testing::GtkTest {
 protected:
     void SetUp() override
     {
@@ -162,7 +162,7 @@ TEST_F(CanvasControlTest, ARemovedCanvasNeitherDrawsNorRaises)
 }
 
 // Input as GTK delivers it, into the canvas's events.
-class CanvasInputTest : public Testing::GtkTest {
+class CanvasInputTest : public Kelvane::Testing::GtkTest {
 protected:
     void SetUp() override
     {

@@ -1,7 +1,7 @@
 // Real input through the X server (XTest), into the canvas's events: the
 // whole path from GDK's events and their coordinates.
 #include "platform/ui/CanvasControl.h"
-#include "GtkTest.h"
+#include "support/GtkTest.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -14,7 +14,7 @@
 namespace Kelvane::Platform {
 namespace {
 
-using Testing::IterateUntil;
+using Kelvane::Testing::IterateUntil;
 
 // GTK's coordinate transforms are in single precision.
 void ExpectAt(const PointerRoutedEventArgs& args, float x, float y)
@@ -23,7 +23,7 @@ void ExpectAt(const PointerRoutedEventArgs& args, float x, float y)
     EXPECT_NEAR(args.Position.Y, y, 0.01f);
 }
 
-class CanvasPointerTest : public Testing::GtkTest {
+class CanvasPointerTest : public Kelvane::Testing::GtkTest {
 protected:
     void SetUp() override
     {

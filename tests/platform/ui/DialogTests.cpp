@@ -6,7 +6,7 @@
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/ScriptedDialogHost.h"
 #include "platform/ui/StackPanel.h"
-#include "GtkTest.h"
+#include "support/GtkTest.h"
 
 #include <stdexcept>
 #include <string>
@@ -56,7 +56,7 @@ struct QualityDialog {
     }
 };
 
-class DialogTest : public Testing::GtkTest {
+class DialogTest : public Kelvane::Testing::GtkTest {
 protected:
     void TearDown() override
     {
@@ -180,7 +180,7 @@ TEST_F(DialogTest, TheModalDialogShowsOneAtATimeAndEndsByItsButtons)
 
     Task<UICommand> second = noCancel.ShowAsync();
     PressKey(GDK_KEY_Escape);
-    Testing::Drain();
+    Kelvane::Testing::Drain();
     EXPECT_FALSE(second.IsCompleted());
     gtk_widget_activate_action(GTK_WIDGET(GtkDialogHost::OpenDialog()->gobj()), "dialog.choose", "i", 1);
     EXPECT_EQ(RunUntilComplete(std::move(second)).Label, "B");

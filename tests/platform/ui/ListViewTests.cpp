@@ -3,7 +3,7 @@
 #include "platform/ui/Markup.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
-#include "GtkTest.h"
+#include "support/GtkTest.h"
 
 #include <string>
 #include <utility>
@@ -43,7 +43,7 @@ public:
     std::vector<std::string> Used;
 };
 
-class ListViewTest : public Testing::GtkTest {
+class ListViewTest : public Kelvane::Testing::GtkTest {
 protected:
     void SetUp() override
     {

@@ -5,7 +5,7 @@
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/ToggleSwitch.h"
 #include "platform/ui/TranslateTransform.h"
-#include "GtkTest.h"
+#include "support/GtkTest.h"
 
 #include <stdexcept>
 #include <string>
@@ -39,7 +39,7 @@ constexpr const char* Document = R"(<interface>
   </object>
 </interface>)";
 
-class MarkupTest : public Testing::GtkTest {
+class MarkupTest : public Kelvane::Testing::GtkTest {
 protected:
     void SetUp() override
     {
@@ -121,7 +121,7 @@ TEST_F(MarkupTest, AStoryboardAnimatesItsTransformToTheEndAndThenCompletes)
     };
     std::vector<double> values;
     storyboard.Begin();
-    ASSERT_TRUE(Testing::IterateUntil([&] {
+    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] {
         values.push_back(transform.Y());
         return completed > 0;
     }));
@@ -131,7 +131,7 @@ TEST_F(MarkupTest, AStoryboardAnimatesItsTransformToTheEndAndThenCompletes)
     EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend()));
 
     storyboard.Begin();
-    ASSERT_TRUE(Testing::IterateUntil([&] { return !storyboard.IsRunning(); }));
+    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return !storyboard.IsRunning(); }));
     EXPECT_EQ(completed, 1);
 }
 
@@ -154,7 +154,7 @@ TEST_F(MarkupTest, ATranslateTransformMovesItsTargetWithoutChangingLayout)
         transform.SetY(45);
         gtk_window_present(GTK_WINDOW(window));
         graphene_rect_t bounds;
-        ASSERT_TRUE(Testing::IterateUntil([&] {
+        ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] {
             return gtk_widget_compute_bounds(moved, overlay, &bounds) && graphene_rect_get_x(&bounds) > 0;
         }));
         EXPECT_FLOAT_EQ(graphene_rect_get_x(&bounds), 30);

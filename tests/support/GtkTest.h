@@ -7,7 +7,7 @@
 #include <chrono>
 #include <functional>
 
-namespace Kelvane::Platform::Testing {
+namespace Kelvane::Testing {
 
 // GTK once per process, on the main thread (the UI thread).
 inline void EnsureGtk()
@@ -22,7 +22,7 @@ inline void EnsureGtk()
 
 // Runs the main loop until `done` holds; fails after a generous bound so a
 // broken test ends instead of hanging.
-inline bool IterateUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(10))
+inline bool IterateUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
 {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!done()) {
@@ -45,4 +45,4 @@ protected:
     void TearDown() override { Drain(); }
 };
 
-} // namespace Kelvane::Platform::Testing
+} // namespace Kelvane::Testing
