@@ -8,44 +8,12 @@ target_link_libraries(kelvane-make-naturalearth PRIVATE simdjson::simdjson nlohm
 set(KELVANE_NATURALEARTH_RELEASE "v5.1.2")
 set(KELVANE_NATURALEARTH_URL
     "https://raw.githubusercontent.com/nvkelso/natural-earth-vector/${KELVANE_NATURALEARTH_RELEASE}/geojson")
-set(KELVANE_NATURALEARTH_DOWNLOADS "${PROJECT_BINARY_DIR}/downloads/naturalearth")
-
-# Sets var to the source file: the local copy (<source>/naturalearth/<name>
-# or <source>/<name>), else a copy downloaded once into the build tree; empty
-# when there is neither.
-function(kelvane_naturalearth_source var name)
-  foreach(folder "${KELVANE_DATA_SOURCE_DIR}/naturalearth" "${KELVANE_DATA_SOURCE_DIR}")
-    if(EXISTS "${folder}/${name}" AND NOT IS_DIRECTORY "${folder}/${name}")
-      set(${var} "${folder}/${name}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(copy "${KELVANE_NATURALEARTH_DOWNLOADS}/${name}")
-  if(NOT EXISTS "${copy}" AND KELVANE_DOWNLOAD_DATA)
-    message(STATUS "Downloading ${name} (Natural Earth ${KELVANE_NATURALEARTH_RELEASE})")
-    # Into a side file first, so that a broken download is never taken for a source.
-    file(DOWNLOAD "${KELVANE_NATURALEARTH_URL}/${name}" "${copy}.part"
-         STATUS status TIMEOUT 600 INACTIVITY_TIMEOUT 30 TLS_VERIFY ON)
-    list(GET status 0 code)
-    if(code EQUAL 0)
-      file(RENAME "${copy}.part" "${copy}")
-    else()
-      list(GET status 1 reason)
-      file(REMOVE "${copy}.part")
-      message(WARNING "Could not download ${name} (${reason}); its packaged asset is left out.")
-    endif()
-  endif()
-  if(EXISTS "${copy}")
-    set(${var} "${copy}" PARENT_SCOPE)
-  else()
-    set(${var} "" PARENT_SCOPE)
-  endif()
-endfunction()
 
 set(KELVANE_NATURALEARTH_ASSETS "")
 # kelvane_naturalearth_asset(countries|places <source file name> <asset file name>)
 function(kelvane_naturalearth_asset kind source_name asset_name)
-  kelvane_naturalearth_source(source "${source_name}")
+  kelvane_data_source(source naturalearth "${source_name}" "${KELVANE_NATURALEARTH_URL}/${source_name}"
+                      "${source_name} (Natural Earth ${KELVANE_NATURALEARTH_RELEASE})")
   if(NOT source)
     message(STATUS "No source for ${asset_name}: the world basemap goes without it")
     return()
