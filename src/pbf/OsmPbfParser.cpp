@@ -1,5 +1,6 @@
 #include "pbf/OsmPbfParser.h"
 
+#include "pbf/IncompleteExtractException.h"
 #include "pbf/PbfReader.h"
 #include "platform/io/MemoryStream.h"
 #include "platform/text/Utf8.h"
@@ -14,18 +15,30 @@ using Platform::MemoryStream;
 
 constexpr std::int64_t ProgressStep = 1048576;
 
+// Inside a block every byte has arrived, so running out of bytes means a
+// damaged block, never the end of the file.
+[[noreturn]] void ThrowOverrun()
+{
+    throw PbfFormatException("A field runs past the end of its message");
+}
+
+// A skipped field that ran past the message's end leaves the position beyond it.
+void EndWalk(const MemoryStream& stream)
+{
+    if (stream.Position() > stream.Length()) ThrowOverrun();
+}
+
 std::string_view AsText(std::span<const std::uint8_t> bytes) noexcept
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// A length-delimited bytes field as a view of the message's own bytes; fails
-// as ReadBytes would when it runs past the message.
+// A length-delimited bytes field as a view of the message's own bytes.
 std::span<const std::uint8_t> ReadBytesView(PbfReader& reader, MemoryStream& stream)
 {
     const std::int32_t length = reader.ReadLength();
     const auto rest = stream.Remaining();
-    if (static_cast<std::size_t>(length) > rest.size()) throw EndOfStreamException();
+    if (static_cast<std::size_t>(length) > rest.size()) ThrowOverrun();
     stream.Seek(length);
     return rest.first(static_cast<std::size_t>(length));
 }
@@ -35,6 +48,7 @@ std::span<const std::uint8_t> ReadBytesView(PbfReader& reader, MemoryStream& str
 std::pair<std::int64_t, std::int64_t> ReadSlice(PbfReader& reader, MemoryStream& stream, std::int64_t base)
 {
     const std::int32_t length = reader.ReadLength();
+    if (static_cast<std::size_t>(length) > stream.Remaining().size()) ThrowOverrun();
     const std::int64_t offset = base + stream.Position();
     stream.Seek(length);
     return {offset, length};
@@ -63,6 +77,7 @@ void OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength, con
 {
     PbfReader reader(stream);
     std::int64_t lastReported = 0;
+    // Only an end of file between two blocks ends the extract.
     while (reader.HasMore()) {
         token.ThrowIfCancellationRequested();
         const std::int64_t position = stream.Position();
@@ -70,28 +85,35 @@ void OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength, con
             Progress.Raise(position, totalLength);
             lastReported = position;
         }
-        try {
-            const std::int32_t headerLength = reader.ReadInt32BigEndian();
-            if (headerLength > MaxBlobHeaderSize)
-                throw PbfFormatException("BlobHeader of " + std::to_string(headerLength) + " bytes exceeds the limit of " +
-                                         std::to_string(MaxBlobHeaderSize));
-            reader.ReadBytes(headerLength, _headerBytes);
-            const BlobHeader header = ParseBlobHeader(_headerBytes);
-            if (header.DataSize > MaxBlobSize)
-                throw PbfFormatException("Blob of " + std::to_string(header.DataSize) + " bytes exceeds the limit of " +
-                                         std::to_string(MaxBlobSize));
-            reader.ReadBytes(header.DataSize, _blobBytes);
-            const auto block = DecodeBlob(_blobBytes);
-            if (header.Type == "OSMData") ParsePrimitiveBlock(block, token);
-        } catch (const EndOfStreamException&) {
-            break;
-        }
+        const std::string_view type = ReadFileBlock(reader);
+        const auto block = DecodeBlob(_blobBytes);
+        if (type == "OSMData") ParsePrimitiveBlock(block, token);
     }
     Progress.Raise(totalLength, totalLength);
 }
 
-OsmPbfParser::BlobHeader OsmPbfParser::ParseBlobHeader(std::span<const std::uint8_t> bytes)
+std::string_view OsmPbfParser::ReadFileBlock(PbfReader& reader)
 {
+    try {
+        const std::int32_t headerLength = reader.ReadInt32BigEndian();
+        if (headerLength > MaxBlobHeaderSize)
+            throw PbfFormatException("BlobHeader of " + std::to_string(headerLength) + " bytes exceeds the limit of " +
+                                     std::to_string(MaxBlobHeaderSize));
+        reader.ReadBytes(headerLength, _headerBytes);
+        const BlobHeader header = ParseBlobHeader(_headerBytes);
+        if (header.DataSize > MaxBlobSize)
+            throw PbfFormatException("Blob of " + std::to_string(header.DataSize) + " bytes exceeds the limit of " +
+                                     std::to_string(MaxBlobSize));
+        reader.ReadBytes(header.DataSize, _blobBytes);
+        return header.Type;
+    } catch (const EndOfStreamException&) {
+        // A download cut short: what is there is worth keeping for a resume.
+        throw IncompleteExtractException();
+    }
+}
+
+OsmPbfParser::BlobHeader OsmPbfParser::ParseBlobHeader(std::span<const std::uint8_t> bytes)
+try {
     MemoryStream stream(bytes);
     PbfReader reader(stream);
     BlobHeader header;
@@ -109,11 +131,14 @@ OsmPbfParser::BlobHeader OsmPbfParser::ParseBlobHeader(std::span<const std::uint
             reader.SkipField(tag.WireType);
         }
     }
+    EndWalk(stream);
     return header;
+} catch (const EndOfStreamException&) {
+    ThrowOverrun();
 }
 
 std::span<const std::uint8_t> OsmPbfParser::DecodeBlob(std::span<const std::uint8_t> bytes)
-{
+try {
     MemoryStream stream(bytes);
     PbfReader reader(stream);
     std::optional<std::span<const std::uint8_t>> raw;
@@ -135,6 +160,7 @@ std::span<const std::uint8_t> OsmPbfParser::DecodeBlob(std::span<const std::uint
             reader.SkipField(tag.WireType);
         }
     }
+    EndWalk(stream);
     if (raw) return *raw;
     if (!zlibData) throw PbfFormatException("Blob contains no data");
     if (rawSize < 0 || rawSize > MaxBlobSize)
@@ -145,10 +171,12 @@ std::span<const std::uint8_t> OsmPbfParser::DecodeBlob(std::span<const std::uint
     // A stream shorter than its stated size is padded, as the format's readers always have.
     std::fill(_inflated.begin() + static_cast<std::ptrdiff_t>(produced), _inflated.end(), std::uint8_t{0});
     return _inflated;
+} catch (const EndOfStreamException&) {
+    ThrowOverrun();
 }
 
 void OsmPbfParser::ParsePrimitiveBlock(std::span<const std::uint8_t> block, const Platform::CancellationToken& token)
-{
+try {
     MemoryStream stream(block);
     PbfReader reader(stream);
     bool hasStringTable = false;
@@ -160,9 +188,8 @@ void OsmPbfParser::ParsePrimitiveBlock(std::span<const std::uint8_t> block, cons
         const PbfTag tag = reader.ReadTag();
         switch (tag.FieldNumber) {
         case 1: {
-            const std::int32_t length = reader.ReadLength();
-            ParseStringTable(block, stream.Position(), length);
-            stream.Seek(length);
+            const auto [offset, length] = ReadSlice(reader, stream, 0);
+            ParseStringTable(block, offset, length);
             hasStringTable = true;
             break;
         }
@@ -185,12 +212,15 @@ void OsmPbfParser::ParsePrimitiveBlock(std::span<const std::uint8_t> block, cons
             reader.SkipField(tag.WireType);
         }
     }
+    EndWalk(stream);
     if (!hasStringTable) return;
     // Groups wait for the whole walk, so settings that follow them still apply.
     for (const auto& [offset, length] : _groups) {
         token.ThrowIfCancellationRequested();
         ParsePrimitiveGroup(block, offset, length, granularity, latOffset, lonOffset);
     }
+} catch (const EndOfStreamException&) {
+    ThrowOverrun();
 }
 
 void OsmPbfParser::ParseStringTable(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length)
@@ -212,6 +242,7 @@ void OsmPbfParser::ParseStringTable(std::span<const std::uint8_t> block, std::in
             _strings.push_back(_repairedStrings.emplace_back(Platform::Utf8::Repair(text)));
         }
     }
+    EndWalk(stream);
 }
 
 void OsmPbfParser::ParsePrimitiveGroup(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
@@ -235,12 +266,13 @@ void OsmPbfParser::ParsePrimitiveGroup(std::span<const std::uint8_t> block, std:
         }
         case 1:
         case 4:
-            stream.Seek(reader.ReadLength());
+            ReadSlice(reader, stream, offset);
             break;
         default:
             reader.SkipField(tag.WireType);
         }
     }
+    EndWalk(stream);
 }
 
 void OsmPbfParser::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
@@ -269,6 +301,7 @@ void OsmPbfParser::ParseDenseNodes(std::span<const std::uint8_t> block, std::int
             reader.SkipField(tag.WireType);
         }
     }
+    EndWalk(stream);
     if (!ids || !lats || !lons) return;
 
     const auto decode = [&](const std::pair<std::int64_t, std::int64_t>& slice, std::vector<std::int64_t>& into) {
@@ -358,7 +391,7 @@ void OsmPbfParser::ParseWay(std::span<const std::uint8_t> block, std::int64_t of
             readIndexes(_wayVals);
             break;
         case 4:
-            stream.Seek(reader.ReadLength());
+            ReadSlice(reader, stream, offset);
             break;
         case 8:
             refs = ReadSlice(reader, stream, offset);
@@ -367,6 +400,7 @@ void OsmPbfParser::ParseWay(std::span<const std::uint8_t> block, std::int64_t of
             reader.SkipField(tag.WireType);
         }
     }
+    EndWalk(stream);
 
     // The first classifying tag in file order decides.
     std::optional<OsmElementType> type;

@@ -18,6 +18,8 @@
 
 namespace Kelvane::Pbf {
 
+class PbfReader;
+
 // Reads an OpenStreetMap PBF extract and raises one event per kept element,
 // synchronously, in file order. Strings and spans handed to the events view
 // the current block and are valid only during the call.
@@ -59,10 +61,12 @@ public:
     static constexpr std::int32_t MaxBlobHeaderSize = 64 * 1024;
     static constexpr std::int32_t MaxBlobSize = 32 * 1024 * 1024;
 
-    // Parses the extract from the stream's position. A file cut short ends
-    // quietly after its last complete block. Throws PbfFormatException,
-    // InflateException, std::out_of_range for a slice outside its block,
-    // OperationCanceledException, and whatever a subscriber throws.
+    // Parses the extract from the stream's position. Only an end of file
+    // between two blocks ends it: a file that ends inside a block throws
+    // IncompleteExtractException, and a field that runs past its message
+    // inside a block throws PbfFormatException. Throws PbfFormatException,
+    // InflateException, OperationCanceledException, and whatever a
+    // subscriber throws.
     void Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token);
 
     // The string table of a block: index 0 is a real entry; an index outside
@@ -81,6 +85,8 @@ private:
         std::int32_t DataSize = 0;
     };
 
+    // Reads the next file block into _blobBytes and gives its type, a view of _headerBytes.
+    std::string_view ReadFileBlock(PbfReader& reader);
     BlobHeader ParseBlobHeader(std::span<const std::uint8_t> bytes);
     std::span<const std::uint8_t> DecodeBlob(std::span<const std::uint8_t> bytes);
     void ParsePrimitiveBlock(std::span<const std::uint8_t> block, const Platform::CancellationToken& token);

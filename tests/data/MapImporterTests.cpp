@@ -1,6 +1,7 @@
 #include "data/MapImporter.h"
 
 #include "data/MapDatabase.h"
+#include "pbf/IncompleteExtractException.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteStatement.h"
 #include "platform/async/CancellationTokenSource.h"
@@ -261,7 +262,7 @@ TEST(MapImporterTests, BatchesOfFiftyThousandRowsSurviveACancellation)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
 }
 
-TEST(MapImporterTests, TruncatedExtractImportsUpToItsCut)
+TEST(MapImporterTests, ExtractCutInsideABlockFailsAsIncomplete)
 {
     const auto extract = SharedDataFile("osm/liechtenstein-2021-05-05.osm.pbf");
     if (!extract) GTEST_SKIP();
@@ -270,14 +271,17 @@ TEST(MapImporterTests, TruncatedExtractImportsUpToItsCut)
     {
         std::ifstream in(*extract, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 9 / 10));
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), 1000000);
     }
     const auto database = folder / "cut.osm.db";
-    const auto reports = Import(cut, database);
-    EXPECT_THAT(reports.back(), ::testing::StartsWith("3 100.0 270635 ")); // nodes come first in the file
-    const std::int64_t ways = Scalar(database, "SELECT COUNT(*) FROM ways");
-    EXPECT_GT(ways, 1000);
-    EXPECT_LT(ways, 24941);
+    EXPECT_THROW(
+        try { Import(cut, database); } catch (const Kelvane::Pbf::IncompleteExtractException& e) {
+            EXPECT_STREQ(e.what(), "The extract is incomplete: it ends inside a block.");
+            throw;
+        },
+        Kelvane::Pbf::IncompleteExtractException);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM metadata"), 0);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
 TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTables)

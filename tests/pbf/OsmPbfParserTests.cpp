@@ -2,6 +2,7 @@
 // blocks, progress, truncation and cancellation.
 #include "pbf/OsmPbfParser.h"
 
+#include "pbf/IncompleteExtractException.h"
 #include "pbf/InflateException.h"
 #include "pbf/PbfFormatException.h"
 #include "platform/async/CancellationTokenSource.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace Kelvane::Testing;
+using Kelvane::Pbf::IncompleteExtractException;
 using Kelvane::Pbf::InflateException;
 using Kelvane::Pbf::OsmPbfParser;
 using Kelvane::Pbf::PbfFormatException;
@@ -75,7 +77,7 @@ TEST(OsmPbfParserTests, ProgressComesAtBlockStartsMoreThanAMebibyteApart)
     EXPECT_THAT(recorder.Lines, ElementsAre(Progress(starts[2], total), Progress(starts[4], total), Progress(total, total)));
 }
 
-TEST(OsmPbfParserTests, TruncatedExtractEndsQuietlyAfterItsLastCompleteBlock)
+TEST(OsmPbfParserTests, ExtractCutInsideABlockIsIncomplete)
 {
     PbfWriter file;
     file.Header().Data(OneNodeBlock(1));
@@ -86,9 +88,45 @@ TEST(OsmPbfParserTests, TruncatedExtractEndsQuietlyAfterItsLastCompleteBlock)
     for (std::size_t cut : {secondBlock + 2, secondBlock + 6, whole.size() - 3}) {
         OsmPbfParser parser;
         ParserRecorder recorder(parser, ParserRecorder::Nodes | ParserRecorder::Progress);
-        ParseBytes(parser, whole.substr(0, cut));
-        EXPECT_THAT(recorder.Lines, ElementsAre("node 1 47.1000000 9.5000000", Progress(cut, cut))) << cut;
+        EXPECT_THROW(
+            try { ParseBytes(parser, whole.substr(0, cut)); } catch (const IncompleteExtractException& e) {
+                EXPECT_STREQ(e.what(), "The extract is incomplete: it ends inside a block.");
+                throw;
+            },
+            IncompleteExtractException)
+            << cut;
+        EXPECT_THAT(recorder.Lines, ElementsAre("node 1 47.1000000 9.5000000")) << cut;
     }
+
+    // A cut between two blocks is indistinguishable from the end of the extract.
+    OsmPbfParser parser;
+    ParserRecorder recorder(parser, ParserRecorder::Nodes | ParserRecorder::Progress);
+    ParseBytes(parser, whole.substr(0, secondBlock));
+    EXPECT_THAT(recorder.Lines, ElementsAre("node 1 47.1000000 9.5000000", Progress(secondBlock, secondBlock)));
+}
+
+TEST(OsmPbfParserTests, FieldsThatRunPastTheirMessageAreFormatErrors)
+{
+    const std::string block = OneNodeBlock(7);
+    const std::string zlib = PbfWriter::Zlib(block);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"zlib_data past the blob",
+         PbfWriter()
+             .BlockWithBlob("OSMData", ProtoWriter().Tag(3, 2).RawVarint(zlib.size() + 1).Raw(zlib).Data())
+             .Bytes()},
+        {"varint past the end of the header",
+         PbfWriter().BlockWithHeader(ProtoWriter().Bytes(1, "OSMData").Tag(3, 0).Raw("\x80").Data(), "").Bytes()},
+        {"slice past its block",
+         PbfWriter().Data(ProtoWriter().Message(1, ProtoWriter()).Tag(2, 2).RawVarint(50).Raw("abc").Data()).Bytes()},
+        {"skipped field past its block", PbfWriter().Data(block + ProtoWriter().Tag(9, 1).Raw("abc").Data()).Bytes()},
+        {"block cut short inside its last group",
+         PbfWriter().Data(block.substr(0, block.size() - 2), PbfWriter::Compression::Raw).Bytes()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.file), "A field runs past the end of its message") << c.name;
 }
 
 TEST(OsmPbfParserTests, BlobVariants)
@@ -177,11 +215,6 @@ TEST(OsmPbfParserTests, FormatErrorsOfBlobsAndHeaders)
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.file), c.error) << c.name;
 
-    // A slice that runs past its block is an argument error, not a quiet end.
-    PbfWriter file;
-    file.Data(ProtoWriter().Message(1, ProtoWriter()).Tag(2, 2).RawVarint(50).Raw("abc").Data());
-    OsmPbfParser parser;
-    EXPECT_THROW(ParseBytes(parser, file.Bytes()), std::out_of_range);
 }
 
 TEST(OsmPbfParserTests, BlockSettingsApplyToGroupsWhereverTheyStand)
