@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +22,16 @@ namespace {
 [[noreturn]] void ThrowFileError(const char* what, const std::filesystem::path& path)
 {
     throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// Closes (when open) and removes the side file, keeping errno for the error.
+[[noreturn]] void ThrowAndDiscard(const char* what, int fd, const std::string& side)
+{
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(side.c_str());
+    errno = error;
+    ThrowFileError(what, side);
 }
 
 } // namespace
@@ -41,29 +53,21 @@ std::optional<std::string> CacheFile::ReadText(const std::string& name)
 void CacheFile::WriteText(const std::string& name, const std::string& text)
 {
     const std::filesystem::path path = Platform::GetMapsFolder() / name;
-    std::filesystem::path side = path;
-    side += ".writing";
-    const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A side file of its own per write, so that two writes at once never share
+    // one; hidden, and ending in random letters, so that no cache pattern
+    // ("*.json") takes it for a cache file.
+    std::string side = (path.parent_path() / ("." + name + ".XXXXXX")).string();
+    const int fd = ::mkostemp(side.data(), O_CLOEXEC);
     if (fd < 0) ThrowFileError("Cannot create cache file", side);
+    if (::fchmod(fd, 0644) != 0) ThrowAndDiscard("Cannot create cache file", fd, side);
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(side.c_str());
-            errno = error;
-            ThrowFileError("Cannot write cache file", side);
-        }
+        if (count < 0) ThrowAndDiscard("Cannot write cache file", fd, side);
         written += static_cast<std::size_t>(count);
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(side.c_str());
-        errno = error;
-        ThrowFileError("Cannot write cache file", side);
-    }
+    if (::close(fd) != 0) ThrowAndDiscard("Cannot write cache file", -1, side);
     std::error_code error;
     std::filesystem::rename(side, path, error);
     if (error) {

@@ -40,9 +40,12 @@ Platform::Task<void> GeofabrikIndex::RefreshAsync()
     const std::weak_ptr<const bool> alive = _alive;
     std::string text = co_await client.GetStringAsync(url);
     if (alive.expired()) co_return;
-    co_await SaveToCacheAsync(text);
+    // Parsed before it is saved: only a text that parses may replace the
+    // cache, and a failed save still leaves the catalogue as it was.
+    Tables tables = BuildTables(text);
+    co_await SaveToCacheAsync(std::move(text));
     if (alive.expired()) co_return;
-    ParseIndex(text);
+    Install(std::move(tables));
 }
 
 Platform::Task<std::optional<std::string>> GeofabrikIndex::LoadFromCacheAsync() const
@@ -57,7 +60,16 @@ Platform::Task<void> GeofabrikIndex::SaveToCacheAsync(std::string text) const
     co_await CacheFile::WriteTextAsync(std::move(name), std::move(text));
 }
 
-void GeofabrikIndex::ParseIndex(std::string_view text)
+void GeofabrikIndex::ParseIndex(std::string_view text) { Install(BuildTables(text)); }
+
+void GeofabrikIndex::Install(Tables tables) noexcept
+{
+    _regionsById = std::move(tables.RegionsById);
+    _childrenByParent = std::move(tables.ChildrenByParent);
+    _regionsByIso = std::move(tables.RegionsByIso);
+}
+
+GeofabrikIndex::Tables GeofabrikIndex::BuildTables(std::string_view text)
 {
     auto regionsById = std::make_unique<RegionTable>();
     auto childrenByParent = std::make_unique<StringMap<RegionList>>();
@@ -92,20 +104,21 @@ void GeofabrikIndex::ParseIndex(std::string_view text)
         region->Name = name;
         if (parent) region->Parent = std::string(*parent);
         if (pbfUrl) region->PbfUrl = std::string(*pbfUrl);
-        regionsById->Set(region);
         for (const std::string_view code : codes) {
             if (!code.empty()) (*regionsByIso)[std::string(code)] = region;
         }
-        const std::string_view parentKey = parent.value_or(RootKey);
+        regionsById->Set(std::move(region));
+    }
+    // Filed from the table, so that a repeated id is one child, the region GetRegion gives: child
+    // lists with copies would make every walk of the tree grow with each copy.
+    for (const RegionPtr& region : *regionsById) {
+        const std::string_view parentKey = region->Parent ? std::string_view(*region->Parent) : RootKey;
         auto children = childrenByParent->find(parentKey);
         if (children == childrenByParent->end()) children = childrenByParent->emplace(parentKey, RegionList()).first;
-        children->second.push_back(std::move(region));
+        children->second.push_back(region);
     }
     for (auto& [parent, children] : *childrenByParent) std::stable_sort(children.begin(), children.end(), CompareByName);
-
-    _regionsById = std::move(regionsById);
-    _childrenByParent = std::move(childrenByParent);
-    _regionsByIso = std::move(regionsByIso);
+    return Tables{std::move(regionsById), std::move(childrenByParent), std::move(regionsByIso)};
 }
 
 bool GeofabrikIndex::CompareByName(const RegionPtr& a, const RegionPtr& b) noexcept
@@ -212,7 +225,10 @@ GeofabrikIndex::RegionPtr GeofabrikIndex::FindRegionAt(double lat, double lon,
     double bestArea = std::numeric_limits<double>::max();
     for (const RegionPtr& region : *_regionsById) {
         if (!region->HasBbox) continue;
-        if (lat < region->MinLat || lat > region->MaxLat || lon < region->MinLon || lon > region->MaxLon) continue;
+        // Written as "inside" so that NaN, which compares false, is outside every box.
+        const bool inside = lat >= region->MinLat && lat <= region->MaxLat && lon >= region->MinLon &&
+                            lon <= region->MaxLon;
+        if (!inside) continue;
         if (countryId && GetCountryId(region->Id) != *countryId) continue;
         const double area = (region->MaxLat - region->MinLat) * (region->MaxLon - region->MinLon);
         if (area < bestArea) {
@@ -247,19 +263,20 @@ GeofabrikIndex::RegionPtr GeofabrikIndex::FindRegionByIso(std::string_view code)
 GeofabrikIndex::RegionList GeofabrikIndex::GetLeafRegions(std::string_view id) const
 {
     RegionList leaves;
-    CollectLeafRegions(id, leaves, 0);
+    StringSet visited;
+    CollectLeafRegions(id, leaves, visited);
     return leaves;
 }
 
-void GeofabrikIndex::CollectLeafRegions(std::string_view id, RegionList& leaves, std::size_t depth) const
+void GeofabrikIndex::CollectLeafRegions(std::string_view id, RegionList& leaves, StringSet& visited) const
 {
+    // Each region once: a circle of parents in a damaged file ends here too.
+    if (!visited.emplace(id).second) return;
     if (!HasChildren(id)) {
         if (RegionPtr region = GetRegion(id)) leaves.push_back(std::move(region));
         return;
     }
-    // A circle of parents in a damaged file would never reach a leaf.
-    if (depth >= _regionsById->Size()) return;
-    for (const RegionPtr& child : _childrenByParent->find(id)->second) CollectLeafRegions(child->Id, leaves, depth + 1);
+    for (const RegionPtr& child : _childrenByParent->find(id)->second) CollectLeafRegions(child->Id, leaves, visited);
 }
 
 } // namespace Kelvane::Download

@@ -37,8 +37,8 @@ public:
     // From the cache file, else from the network. A cache file that does not
     // parse fails the load (no download follows).
     Platform::Task<void> LoadAsync();
-    // Downloads the index, replaces the cache file with it, then parses it.
-    // A failed download or write changes nothing.
+    // Downloads the index and parses it; only then replaces the cache file
+    // and the catalogue. A failed download, parse or write changes nothing.
     Platform::Task<void> RefreshAsync();
     // Puts the packaged boxes on the regions now in the catalogue; never fails.
     Platform::Task<void> LoadBboxesAsync();
@@ -83,7 +83,16 @@ public:
     const StringMap<RegionPtr>* RegionsByIso() const noexcept { return _regionsByIso.get(); }
 
 private:
-    void CollectLeafRegions(std::string_view id, RegionList& leaves, std::size_t depth) const;
+    // The three maps of one parse, put in place together.
+    struct Tables {
+        std::unique_ptr<RegionTable> RegionsById;
+        std::unique_ptr<StringMap<RegionList>> ChildrenByParent;
+        std::unique_ptr<StringMap<RegionPtr>> RegionsByIso;
+    };
+    // Throws simdjson::simdjson_error for a text that does not parse.
+    static Tables BuildTables(std::string_view text);
+    void Install(Tables tables) noexcept;
+    void CollectLeafRegions(std::string_view id, RegionList& leaves, StringSet& visited) const;
 
     DownloadServerSetting _downloadServer;
     // A load still running when the object goes sees this gone and stops.

@@ -1,5 +1,6 @@
 #include "download/GeofabrikIndex.h"
 
+#include "download/CacheFile.h"
 #include "platform/async/RunUntilComplete.h"
 #include "platform/network/HttpRequestException.h"
 
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Kelvane::Download::DownloadServer;
@@ -113,11 +118,42 @@ TEST(GeofabrikIndexTests, RepeatedIdKeepsItsPlaceButTheLaterRegion)
     }));
     EXPECT_EQ(index.GetRegion("monaco")->Name, "Monaco");
     EXPECT_EQ(CatalogueOrder(index), (std::vector<std::string>{"europe", "monaco", "andorra"}));
+    // Listed once, as the region the id gives.
     const auto children = index.GetChildren("europe");
-    ASSERT_EQ(children.size(), 3u);
+    ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0]->Name, "Andorra");
-    EXPECT_EQ(children[1]->Name, "Monaco");
-    EXPECT_EQ(children[2]->Name, "Monaco (old)");
+    EXPECT_EQ(children[1], index.GetRegion("monaco"));
+    EXPECT_EQ(Ids(index.GetLeafRegions("europe")), (std::vector<std::string>{"andorra", "monaco"}));
+}
+
+TEST(GeofabrikIndexTests, RepeatedIdsDoNotMultiplyTheWalkOfTheTree)
+{
+    // A chain of 40 levels, every level listed twice: with each copy a child,
+    // the leaf walk would take 2^40 steps.
+    std::vector<std::string> features{Region("top", "Top")};
+    std::string parent = "top";
+    for (int level = 0; level < 40; ++level) {
+        const std::string id = "level-" + std::to_string(level);
+        features.push_back(Region(id, "Level", parent));
+        features.push_back(Region(id, "Level", parent));
+        parent = id;
+    }
+    std::string text = R"({"type":"FeatureCollection","features":[)";
+    for (std::size_t i = 0; i < features.size(); ++i) text += (i ? "," : "") + features[i];
+    text += "]}";
+    const GeofabrikIndex index = Parsed(text);
+    ASSERT_EQ(index.GetChildren("level-0").size(), 1u);
+    EXPECT_EQ(Ids(index.GetLeafRegions("top")), (std::vector<std::string>{"level-39"}));
+
+    // A repeated id moved to another parent is a child of the later one only.
+    const GeofabrikIndex moved = Parsed(Index({
+        Region("europe", "Europe"),
+        Region("asia", "Asia"),
+        Region("georgia", "Georgia", "europe"),
+        Region("georgia", "Georgia", "asia"),
+    }));
+    EXPECT_FALSE(moved.HasChildren("europe"));
+    EXPECT_EQ(Ids(moved.GetChildren("asia")), (std::vector<std::string>{"georgia"}));
 }
 
 TEST(GeofabrikIndexTests, CountryCodesAsWrittenLaterRegionWins)
@@ -287,6 +323,10 @@ TEST(GeofabrikIndexTests, SmallestBoxAroundThePoint)
     EXPECT_EQ(index.FindRegionAt(40, 0)->Id, "europe");
     EXPECT_EQ(index.FindRegionAt(40, 0, "germany"), nullptr);
     EXPECT_EQ(index.FindRegionAt(0, 0), nullptr);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(index.FindRegionAt(nan, nan), nullptr);
+    EXPECT_EQ(index.FindRegionAt(nan, 9.1), nullptr);
+    EXPECT_EQ(index.FindRegionAt(48.75, nan), nullptr);
 }
 
 class GeofabrikIndexLoadTests : public ::testing::Test {
@@ -352,11 +392,48 @@ TEST_F(GeofabrikIndexLoadTests, FailedRefreshChangesNothing)
     EXPECT_EQ(TestFolders::Read(CacheFile()), cached);
     EXPECT_EQ(CatalogueOrder(index), (std::vector<std::string>{"asia"}));
 
-    // A text that does not parse has replaced the cache, not the catalogue.
-    _server.Serve("/mirror/index-v1-nogeom.json", LoopbackResponse::Of(200, "{broken"));
-    EXPECT_ANY_THROW(RunUntilComplete(index.RefreshAsync()));
-    EXPECT_EQ(TestFolders::Read(CacheFile()), "{broken");
-    EXPECT_EQ(CatalogueOrder(index), (std::vector<std::string>{"asia"}));
+    // A text that does not parse replaces neither the cache nor the catalogue,
+    // so that the next start still has the good one.
+    for (const char* broken : {"{broken", "<html>Service unavailable</html>", R"({"features":[{"properties":7}]})"}) {
+        SCOPED_TRACE(broken);
+        _server.Serve("/mirror/index-v1-nogeom.json", LoopbackResponse::Of(200, broken));
+        EXPECT_ANY_THROW(RunUntilComplete(index.RefreshAsync()));
+        EXPECT_EQ(TestFolders::Read(CacheFile()), cached);
+        EXPECT_EQ(CatalogueOrder(index), (std::vector<std::string>{"asia"}));
+    }
+    GeofabrikIndex next = MakeIndex();
+    RunUntilComplete(next.LoadAsync());
+    EXPECT_EQ(CatalogueOrder(next), (std::vector<std::string>{"asia"}));
+}
+
+TEST_F(GeofabrikIndexLoadTests, WritesAtTheSameTimeEachHaveTheirOwnSideFile)
+{
+    // Two loads that save at once: neither may fail, the file holds one whole
+    // text, and nothing is left that the "*.json" cache pattern would count.
+    const std::string first(256 * 1024, 'a');
+    const std::string second(256 * 1024, 'b');
+    std::atomic<int> failures = 0;
+    const auto writer = [&failures](const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+            try {
+                Kelvane::Download::CacheFile::WriteText("geofabrik-index.json", text);
+            } catch (...) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(writer, std::cref(first));
+    std::thread b(writer, std::cref(second));
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    const std::optional<std::string> stored = TestFolders::Read(CacheFile());
+    EXPECT_TRUE(stored == first || stored == second);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(_folders.Maps())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"geofabrik-index.json"}));
 }
 
 TEST(DownloadServerTests, SettingOrThePublicServer)

@@ -27,7 +27,8 @@ Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, CancellationToken 
 
 Task<std::string> HttpClient::GetStringAsync(std::string url, CancellationToken token) const
 {
-    return GetString(MakeOptions(HttpRequest{std::move(url), std::nullopt}, _timeout, true), std::move(token));
+    return GetString(MakeOptions(HttpRequest{std::move(url), std::nullopt}, _timeout, true), _maxBufferSize,
+                     std::move(token));
 }
 
 Task<HttpResponse> HttpClient::Send(Detail::HttpTransferOptions options, CancellationToken token)
@@ -40,7 +41,8 @@ Task<HttpResponse> HttpClient::Send(Detail::HttpTransferOptions options, Cancell
     co_return HttpResponse(std::move(transfer), std::move(worker), head.StatusCode, head.ContentLength);
 }
 
-Task<std::string> HttpClient::GetString(Detail::HttpTransferOptions options, CancellationToken token)
+Task<std::string> HttpClient::GetString(Detail::HttpTransferOptions options, std::size_t maxBytes,
+                                        CancellationToken token)
 {
     HttpResponse response = co_await Send(std::move(options), token);
     if (!response.IsSuccessStatusCode()) {
@@ -48,7 +50,7 @@ Task<std::string> HttpClient::GetString(Detail::HttpTransferOptions options, Can
         throw HttpRequestException(
             "Response status code does not indicate success: " + std::to_string(status) + ".", status);
     }
-    co_return co_await response.ReadAsStringAsync(token);
+    co_return co_await response.ReadAsStringAsync(token, maxBytes);
 }
 
 } // namespace Kelvane::Platform

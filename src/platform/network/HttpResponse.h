@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,8 +41,11 @@ public:
     // is canceled while the read waits. The buffer must outlive the read.
     Task<std::size_t> ReadAsync(std::span<std::uint8_t> buffer, CancellationToken token = {});
 
-    // The rest of the body as text (the bytes as sent).
-    Task<std::string> ReadAsStringAsync(CancellationToken token = {});
+    // The rest of the body as text (the bytes as sent). A body longer than
+    // maxBytes fails with HttpRequestException: at once when its announced
+    // length says so, else when the byte after the limit arrives.
+    Task<std::string> ReadAsStringAsync(CancellationToken token = {},
+                                        std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 private:
     friend class HttpClient;

@@ -162,6 +162,27 @@ TEST(HttpClientTests, StatusesComeBackAndGetStringRefusesFailures)
     }
 }
 
+TEST(HttpClientTests, GetStringHoldsNoMoreThanItsLimit)
+{
+    // A body past the default limit, sent without a length as a server that
+    // never stops would; and one that announces it.
+    LoopbackHttpServer server;
+    LoopbackResponse endless;
+    endless.Body = std::string(HttpClient::DefaultMaxResponseContentBufferSize + 1, 'x');
+    endless.AnnounceLength = false;
+    endless.PieceSize = 1024 * 1024;
+    server.Serve("/endless", endless);
+    LoopbackResponse announced = LoopbackResponse::Of(200, std::string(2000, 'y'));
+    server.Serve("/announced", announced);
+    server.Serve("/fits", LoopbackResponse::Of(200, std::string(1000, 'z')));
+
+    EXPECT_THROW(RunUntilComplete(HttpClient().GetStringAsync(server.Url("/endless"))), HttpRequestException);
+    HttpClient small;
+    small.SetMaxResponseContentBufferSize(1000);
+    EXPECT_THROW(RunUntilComplete(small.GetStringAsync(server.Url("/announced"))), HttpRequestException);
+    EXPECT_EQ(RunUntilComplete(small.GetStringAsync(server.Url("/fits"))), std::string(1000, 'z'));
+}
+
 TEST(HttpClientTests, BodyCutBeforeItsLengthFailsAfterItsBytes)
 {
     LoopbackHttpServer server;
