@@ -92,6 +92,8 @@ void Application::OnActivate()
             _window = std::make_unique<Window>(*_gtkWindow);
             _window->GtkWindow().set_default_size(1280, 800);
             _window->GtkWindow().set_title("Kelvane");
+            // The installed icon of the same name; Wayland compositors find it through the desktop entry.
+            Gtk::Window::set_default_icon_name(ApplicationId);
         }
         LaunchActivatedEventArgs args;
         OnLaunched(args);

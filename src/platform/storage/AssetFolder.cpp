@@ -52,13 +52,22 @@ std::filesystem::path AssetFolder::Path()
     if (const char* assets = std::getenv("KELVANE_ASSETS"); assets != nullptr && *assets != '\0') {
         return std::filesystem::absolute(assets);
     }
-    const std::filesystem::path executableFolder = ExecutableFolder();
+    return PathBeside(ExecutableFolder());
+}
+
+std::filesystem::path AssetFolder::PathBeside(const std::filesystem::path& executableFolder)
+{
+    // An installed program uses its own prefix even when that prefix lies
+    // inside a build tree (an install into build/...): the build's assets
+    // may be newer or older than the ones installed with it.
+    const std::filesystem::path installed = executableFolder.parent_path() / "share" / "kelvane" / "assets";
     std::error_code error;
+    if (std::filesystem::is_directory(installed, error)) return installed;
     for (std::filesystem::path folder = executableFolder; !folder.empty(); folder = folder.parent_path()) {
         if (std::filesystem::exists(folder / "CMakeCache.txt", error)) return folder / "assets";
         if (folder == folder.root_path()) break;
     }
-    return executableFolder.parent_path() / "share" / "kelvane" / "assets";
+    return installed;
 }
 
 std::filesystem::path AssetFolder::GetFilePath(std::string_view name)

@@ -8,14 +8,19 @@
 
 namespace Kelvane::Platform {
 
-// The packaged assets: $KELVANE_ASSETS when set; else, for an executable in
-// a build tree, that tree's "assets" folder (the nearest folder above the
-// executable that holds a CMakeCache.txt); else the installed data folder,
-// <prefix>/share/kelvane/assets beside <prefix>/bin.
+// The packaged assets: $KELVANE_ASSETS when set; else the installed data
+// folder, <prefix>/share/kelvane/assets beside <prefix>/bin, when it exists;
+// else, for an executable in a build tree, that tree's "assets" folder (the
+// nearest folder above the executable that holds a CMakeCache.txt); else the
+// installed data folder.
 class AssetFolder {
 public:
     // Looked up afresh at every call; the folder need not exist.
     static std::filesystem::path Path();
+
+    // The folder Path() gives, without $KELVANE_ASSETS, to a program in
+    // executableFolder.
+    static std::filesystem::path PathBeside(const std::filesystem::path& executableFolder);
 
     // The file of an asset named by its packaged address,
     // "ms-appx:///Assets/NaturalEarth/x.json" or "Assets/NaturalEarth/x.json":

@@ -71,6 +71,23 @@ TEST_F(AssetFolderTests, WithoutTheVariableTheBuildTreeFolderIsUsed)
     EXPECT_TRUE(std::filesystem::exists(folder.parent_path() / "CMakeCache.txt")) << folder;
 }
 
+TEST_F(AssetFolderTests, AnInstalledProgramPrefersItsOwnPrefixOverTheBuildTreeAroundIt)
+{
+    // _folder stands for a build tree with an install prefix inside it.
+    std::ofstream(_folder / "CMakeCache.txt") << "";
+    const std::filesystem::path prefix = _folder / "install";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(_folder / "src" / "app");
+    EXPECT_EQ(AssetFolder::PathBeside(_folder / "src" / "app"), _folder / "assets");
+    EXPECT_EQ(AssetFolder::PathBeside(prefix / "bin"), _folder / "assets") << "nothing installed yet";
+
+    std::filesystem::create_directories(prefix / "share" / "kelvane" / "assets");
+    EXPECT_EQ(AssetFolder::PathBeside(prefix / "bin"), prefix / "share" / "kelvane" / "assets");
+
+    const std::filesystem::path elsewhere = std::filesystem::path("/nonexistent-kelvane") / "usr" / "bin";
+    EXPECT_EQ(AssetFolder::PathBeside(elsewhere), elsewhere.parent_path() / "share" / "kelvane" / "assets");
+}
+
 TEST_F(AssetFolderTests, ReadsTextWithoutByteOrderMark)
 {
     Write("NaturalEarth/plain.json", "[1,2]");
