@@ -1,9 +1,13 @@
 // kelvane-bench-render <database> <lat> <lon> <zoom> [--size WxH] [--theme ID] [--frames N] [--threads N]
-//                      [--png FILE] [--world]
+//                      [--png FILE] [--world] [--pan DX,DY] [--zoom-steps D]
 // Opens a map, refreshes the renderer's cache for the view, draws N frames
 // (the world basemap, then the map) into an image and reports the refresh
 // time and the median frame time. --world draws the basemap alone; the
 // database argument is then ignored.
+// --pan: then N more frames, each panned by DX, DY pixels with no cache
+// refresh, and their median. --zoom-steps: then N frames, each zoomed by D
+// about (0.3 W, 0.6 H) with no refresh, as a wheel or pinch does before its
+// refresh ends; with --png every one of them is written (FILE-01.png ...).
 #include "BenchReport.h"
 
 #include "data/MapDatabase.h"
@@ -25,12 +29,14 @@ int main(int argc, char** argv)
 {
     if (argc < 5) {
         std::fprintf(stderr, "usage: kelvane-bench-render <database> <lat> <lon> <zoom> [--size WxH] [--theme ID] "
-                             "[--frames N] [--threads N] [--png FILE]\n");
+                             "[--frames N] [--threads N] [--png FILE] [--world] [--pan DX,DY] [--zoom-steps D]\n");
         return 2;
     }
     int width = 1280, height = 800, frames = 20, threads = 0;
     std::string themeId = "light", png;
     bool worldOnly = false;
+    bool pan = false;
+    double panX = 0, panY = 0, zoomStep = 0;
     for (int i = 5; i < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--world") {
@@ -44,10 +50,15 @@ int main(int argc, char** argv)
         }
         const char* value = argv[i + 1];
         if (option == "--size" && std::sscanf(value, "%dx%d", &width, &height) == 2) continue;
+        if (option == "--pan" && std::sscanf(value, "%lf,%lf", &panX, &panY) == 2) {
+            pan = true;
+            continue;
+        }
         if (option == "--theme") themeId = value;
         else if (option == "--frames") frames = std::max(1, std::atoi(value));
         else if (option == "--threads") threads = std::max(1, std::atoi(value));
         else if (option == "--png") png = value;
+        else if (option == "--zoom-steps") zoomStep = std::atof(value);
         else {
             std::fprintf(stderr, "kelvane-bench-render: unknown option %s\n", option.c_str());
             return 2;
@@ -73,8 +84,7 @@ int main(int argc, char** argv)
         const double refreshMs = refresh.Seconds() * 1000;
 
         Platform::CanvasRenderTarget target(width, height);
-        std::vector<double> times;
-        for (int frame = 0; frame < frames; ++frame) {
+        const auto drawFrame = [&] {
             const Bench::Stopwatch watch;
             {
                 auto ds = target.CreateDrawingSession();
@@ -84,15 +94,45 @@ int main(int argc, char** argv)
                 if (!worldOnly) renderer.Draw(ds, target);
                 ds.Flush();
             }
-            times.push_back(watch.Seconds() * 1000);
-        }
-        std::sort(times.begin(), times.end());
+            return watch.Seconds() * 1000;
+        };
+        const auto median = [](std::vector<double> times) {
+            std::sort(times.begin(), times.end());
+            return times[times.size() / 2];
+        };
+        std::vector<double> times;
+        for (int frame = 0; frame < frames; ++frame) times.push_back(drawFrame());
+        const double frameMs = median(times);
         Bench::Print("refresh_ms", refreshMs, 2);
-        Bench::Print("frame_ms", times[times.size() / 2], 2);
+        Bench::Print("frame_ms", frameMs, 2);
+        if (pan) {
+            times.clear();
+            for (int frame = 0; frame < frames; ++frame) {
+                viewport.Pan(panX, panY);
+                times.push_back(drawFrame());
+            }
+            Bench::Print("pan_frame_ms", median(times), 2);
+            Bench::Print("pan_vs_full", median(times) / frameMs, 3);
+        }
+        if (zoomStep != 0) {
+            times.clear();
+            for (int frame = 0; frame < frames; ++frame) {
+                viewport.ZoomAt(width * 0.3, height * 0.6, zoomStep);
+                times.push_back(drawFrame());
+                if (!png.empty()) {
+                    char suffix[16];
+                    std::snprintf(suffix, sizeof suffix, "-%02d.png", frame + 1);
+                    const std::string stem = png.ends_with(".png") ? png.substr(0, png.size() - 4) : png;
+                    target.SaveAsPng(stem + suffix);
+                }
+            }
+            Bench::Print("zoom_frame_ms", median(times), 2);
+            Bench::Print("zoom", viewport.Zoom, 2);
+        }
         Bench::Print("ways", renderer.Ways ? renderer.Ways->size() : 0);
         Bench::Print("pois", renderer.Pois ? renderer.Pois->size() : 0);
         Bench::Print("places", renderer.Places ? renderer.Places->size() : 0);
-        if (!png.empty()) target.SaveAsPng(png);
+        if (!png.empty() && zoomStep == 0) target.SaveAsPng(png);
         database.Dispose();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvane-bench-render: %s\n", e.what());

@@ -6,6 +6,7 @@
 #include "pbf/TagSet.h"
 #include "platform/async/Task.h"
 #include "platform/canvas/CanvasDrawingSession.h"
+#include "platform/canvas/CanvasPathBuilder.h"
 #include "platform/canvas/CanvasStrokeStyle.h"
 #include "platform/canvas/ICanvasResourceCreator.h"
 #include "rendering/MapTheme.h"
@@ -141,6 +142,7 @@ private:
 
     // Frame drawing, in MapRendererDraw.cpp and MapRendererLabels.cpp.
     void EnsureStrokeStyles();
+    void AddFigure(Platform::CanvasPathBuilder& builder, const CachedWay& way, Platform::CanvasFigureLoop loop) const;
     template <class ColorOf, class Filter>
     void DrawAreas(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
                    Pbf::OsmElementType type, ColorOf colorOf, Filter filter);
@@ -152,6 +154,17 @@ private:
     void DrawPois(Platform::CanvasDrawingSession& ds);
     // Takes the label cell of a screen point; false when it is outside the grid or taken.
     bool TakeLabelCell(float x, float y);
+    // Where a cached world pixel lands in the current frame.
+    float FrameX(double worldX) const noexcept { return static_cast<float>(worldX * _frameScale + _frameOriginX); }
+    float FrameY(double worldY) const noexcept { return static_cast<float>(worldY * _frameScale + _frameOriginY); }
+
+    // The current frame's placement of the cache: 2^(zoom - CacheZoom), so a
+    // frame between a zoom change and its refresh shows the old data where
+    // it belongs, and the origin in double precision, since at zoom 18 a
+    // single-precision origin moves in steps of 4 px.
+    double _frameScale = 1;
+    double _frameOriginX = 0;
+    double _frameOriginY = 0;
 };
 
 } // namespace Kelvane::Rendering

@@ -27,14 +27,6 @@ float ScaleByZoom(float base, double zoom) noexcept
     return std::max(base * 0.5f, 1.0f);
 }
 
-void AddFigure(CanvasPathBuilder& builder, const MapRenderer::CachedWay& way, float originX, float originY,
-               CanvasFigureLoop loop)
-{
-    builder.BeginFigure(way.Xs[0] + originX, way.Ys[0] + originY);
-    for (std::size_t i = 1; i < way.Xs.size(); ++i) builder.AddLine(way.Xs[i] + originX, way.Ys[i] + originY);
-    builder.EndFigure(loop);
-}
-
 // Ways of one colour (and width), in cache order.
 struct WayGroup {
     std::uint64_t Key;
@@ -123,8 +115,11 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
 {
     if (!Ways || Ways->empty()) return;
     EnsureStrokeStyles();
-    OriginX = static_cast<float>(Viewport.Width * 0.5 - Viewport.LonToPixelX(Viewport.CenterLon));
-    OriginY = static_cast<float>(Viewport.Height * 0.5 - Viewport.LatToPixelY(Viewport.CenterLat));
+    _frameScale = std::exp2(Viewport.Zoom - CacheZoom);
+    _frameOriginX = Viewport.Width * 0.5 - Viewport.LonToPixelX(Viewport.CenterLon);
+    _frameOriginY = Viewport.Height * 0.5 - Viewport.LatToPixelY(Viewport.CenterLat);
+    OriginX = static_cast<float>(_frameOriginX);
+    OriginY = static_cast<float>(_frameOriginY);
     LabelGridCols = static_cast<int>(std::floor(Viewport.Width / LabelCellSize)) + 1;
     LabelGridRows = static_cast<int>(std::floor(Viewport.Height / LabelCellSize)) + 1;
     LabelGrid.assign(static_cast<std::size_t>(LabelGridCols) * static_cast<std::size_t>(LabelGridRows), false);
@@ -156,6 +151,13 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
     if (Pois && zoom >= 17) DrawPois(ds);
 }
 
+void MapRenderer::AddFigure(CanvasPathBuilder& builder, const CachedWay& way, CanvasFigureLoop loop) const
+{
+    builder.BeginFigure(FrameX(way.Xs[0]), FrameY(way.Ys[0]));
+    for (std::size_t i = 1; i < way.Xs.size(); ++i) builder.AddLine(FrameX(way.Xs[i]), FrameY(way.Ys[i]));
+    builder.EndFigure(loop);
+}
+
 template <class ColorOf, class Filter>
 void MapRenderer::DrawAreas(CanvasDrawingSession& ds, ICanvasResourceCreator& creator, OsmElementType type,
                             ColorOf colorOf, Filter filter)
@@ -170,7 +172,7 @@ void MapRenderer::DrawAreas(CanvasDrawingSession& ds, ICanvasResourceCreator& cr
         ForEachBatch(group, [&](std::span<const CachedWay* const> batch) {
             CanvasPathBuilder builder(creator);
             for (const CachedWay* way : batch)
-                AddFigure(builder, *way, OriginX, OriginY, way->IsClosed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
+                AddFigure(builder, *way, way->IsClosed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
             ds.FillGeometry(CanvasGeometry::CreatePath(builder), group.Colour);
         });
     }
@@ -195,7 +197,7 @@ void MapRenderer::DrawWays(CanvasDrawingSession& ds, ICanvasResourceCreator& cre
     for (const WayGroup& group : groups) {
         ForEachBatch(group, [&](std::span<const CachedWay* const> batch) {
             CanvasPathBuilder builder(creator);
-            for (const CachedWay* way : batch) AddFigure(builder, *way, OriginX, OriginY, CanvasFigureLoop::Open);
+            for (const CachedWay* way : batch) AddFigure(builder, *way, CanvasFigureLoop::Open);
             ds.DrawGeometry(CanvasGeometry::CreatePath(builder), group.Colour, group.Width, style);
         });
     }

@@ -97,9 +97,7 @@ void MapRenderer::DrawBuildings(CanvasDrawingSession& ds, bool labels)
         if (way.Type != OsmElementType::Building || way.Xs.size() < 3 || !way.IsClosed) continue;
         if (!labels) {
             Platform::CanvasPathBuilder builder(ds);
-            builder.BeginFigure(way.Xs[0] + OriginX, way.Ys[0] + OriginY);
-            for (std::size_t i = 1; i < way.Xs.size(); ++i) builder.AddLine(way.Xs[i] + OriginX, way.Ys[i] + OriginY);
-            builder.EndFigure(Platform::CanvasFigureLoop::Closed);
+            AddFigure(builder, way, Platform::CanvasFigureLoop::Closed);
             const auto geometry = Platform::CanvasGeometry::CreatePath(builder);
             ds.FillGeometry(geometry, theme.BuildingFill);
             if (outlined) ds.DrawGeometry(geometry, theme.BuildingOutline, 0.8f);
@@ -107,14 +105,16 @@ void MapRenderer::DrawBuildings(CanvasDrawingSession& ds, bool labels)
         }
         const std::string_view name = SplitLabel(way.Subtype).first;
         if (name.empty()) continue;
-        float sumX = 0, sumY = 0;
+        // Summed in double: single-precision sums of world pixels lose whole
+        // pixels from zoom 16.
+        double sumX = 0, sumY = 0;
         for (std::size_t i = 0; i < way.Xs.size(); ++i) {
             sumX += way.Xs[i];
             sumY += way.Ys[i];
         }
-        const auto count = static_cast<float>(way.Xs.size());
-        const float cx = sumX / count + OriginX;
-        const float cy = sumY / count + OriginY;
+        const auto count = static_cast<double>(way.Xs.size());
+        const float cx = FrameX(sumX / count);
+        const float cy = FrameY(sumY / count);
         if (cx < 0 || cx > width || cy < 0 || cy > height) continue;
         if (!TakeLabelCell(cx, cy)) continue;
         ds.DrawText(name, cx, cy, theme.BuildingTextColor, format);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -59,9 +60,11 @@ protected:
         _renderer.Places.emplace();
     }
 
+    // The hand-filled cache is at the view's zoom.
     void SetZoom(double zoom)
     {
         _view.Zoom = zoom;
+        _renderer.CacheZoom = zoom;
         _view.Width = Size;
         _view.Height = Size;
         _view.CenterLon = Size * 0.5 / (256 * std::pow(2.0, zoom)) * 360 - 180;
@@ -325,16 +328,23 @@ TEST_F(MapRendererDrawTests, EmptyCacheDrawsNothing)
     }
 }
 
-// A frame drawn from a real cache: the refresh's projection and the frame's origin agree.
-TEST(MapRendererCachedFrameTests, CachedRoadAndLakeLandWhereTheyAre)
+// Vaduz at zoom 16 on the test canvas, for frames drawn from a real cache.
+MapViewport VaduzView()
 {
-    TestMap map;
     MapViewport view;
     view.CenterLat = 47.141;
     view.CenterLon = 9.521;
     view.Zoom = 16;
     view.Width = Size;
     view.Height = Size;
+    return view;
+}
+
+// A frame drawn from a real cache: the refresh's projection and the frame's origin agree.
+TEST(MapRendererCachedFrameTests, CachedRoadAndLakeLandWhereTheyAre)
+{
+    TestMap map;
+    MapViewport view = VaduzView();
     const auto at = [&](double x, double y) { return view.ScreenToLatLon(x, y); };
     map.AddWay(OsmElementType::Road, "motorway", {at(-20, 180), at(380, 180)});
     map.AddWay(OsmElementType::Water, "water", {at(40, 40), at(120, 40), at(120, 120), at(40, 120), at(40, 40)});
@@ -351,6 +361,79 @@ TEST(MapRendererCachedFrameTests, CachedRoadAndLakeLandWhereTheyAre)
     EXPECT_EQ(target.GetPixelColor(180, 180), renderer.Theme->GetRoadColor("motorway"));
     EXPECT_EQ(target.GetPixelColor(80, 80), renderer.Theme->WaterColor);
     EXPECT_EQ(target.GetPixelColor(180, 300), renderer.Theme->BackgroundColor);
+}
+
+// Frames between a zoom change and its refresh, step by step as a wheel, a
+// pinch and a zoom button make them: the old cache is drawn scaled to the new
+// zoom, so the lake stays where its corners now project.
+TEST(MapRendererCachedFrameTests, FramesBeforeAZoomRefreshKeepTheMapInPlace)
+{
+    struct Step {
+        double X, Y, Delta; // ZoomAt
+        double PanX, PanY;  // the translation of a pinch
+    };
+    const double pinchIn = std::log(1.06) / std::log(2.0) * 1.5;
+    const double pinchOut = std::log(0.94) / std::log(2.0) * 1.5;
+    const struct {
+        const char* Name;
+        std::vector<Step> Steps;
+    } gestures[] = {
+        {"wheel", {{100, 260, 0.5, 0, 0}, {100, 260, 0.5, 0, 0}, {90, 250, -0.5, 0, 0}, {90, 250, -0.5, 0, 0},
+                   {90, 250, -0.5, 0, 0}, {90, 250, -0.5, 0, 0}}},
+        {"pinch", {{250, 120, pinchIn, 2, -1}, {252, 119, pinchIn, 2, -1}, {254, 118, pinchIn, 2, -1},
+                   {256, 117, pinchOut, -3, 1}, {253, 118, pinchOut, -3, 1}, {250, 119, pinchOut, -3, 1},
+                   {247, 120, pinchOut, -3, 1}, {244, 121, pinchOut, -3, 1}}},
+        {"button", {{Size * 0.5, Size * 0.5, 1, 0, 0}, {Size * 0.5, Size * 0.5, -1, 0, 0},
+                    {Size * 0.5, Size * 0.5, -1, 0, 0}}},
+    };
+    for (const auto& gesture : gestures) {
+        TestMap map;
+        MapViewport view = VaduzView();
+        const GeoPoint topLeft = view.ScreenToLatLon(140, 140);
+        const GeoPoint bottomRight = view.ScreenToLatLon(220, 220);
+        const GeoPoint topRight{topLeft.Lat, bottomRight.Lon};
+        const GeoPoint bottomLeft{bottomRight.Lat, topLeft.Lon};
+        map.AddWay(OsmElementType::Water, "water", {topLeft, topRight, bottomRight, bottomLeft, topLeft});
+        MapRenderer renderer(map.Database(), view, nullptr);
+        RunUntilComplete(renderer.EnsureCacheAsync());
+        const Color water = renderer.Theme->WaterColor;
+        const Color background = renderer.Theme->BackgroundColor;
+
+        CanvasRenderTarget target(Size, Size);
+        int frame = 0;
+        for (const Step& step : gesture.Steps) {
+            view.Pan(step.PanX, step.PanY);
+            view.ZoomAt(step.X, step.Y, step.Delta);
+            {
+                auto ds = target.CreateDrawingSession();
+                ds.Clear(background);
+                renderer.Draw(ds, target);
+                ds.Flush();
+            }
+            ++frame;
+            SCOPED_TRACE(testing::Message() << gesture.Name << " frame " << frame << " at zoom " << view.Zoom);
+            ASSERT_EQ(renderer.CacheZoom, 16); // no refresh in between
+            const auto a = view.LatLonToScreen(topLeft.Lat, topLeft.Lon);
+            const auto b = view.LatLonToScreen(bottomRight.Lat, bottomRight.Lon);
+            const auto colorAt = [&](double x, double y) {
+                const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+                return px >= 0 && py >= 0 && px < Size && py < Size ? std::optional(target.GetPixelColor(px, py))
+                                                                    : std::nullopt;
+            };
+            const double midX = (a.X + b.X) * 0.5, midY = (a.Y + b.Y) * 0.5;
+            ASSERT_EQ(colorAt(midX, midY), water);
+            for (const double inset : {4.0, -4.0}) {
+                const Color expected = inset > 0 ? water : background;
+                for (const auto& [x, y] : {std::pair{a.X + inset, midY}, std::pair{b.X - inset, midY},
+                                           std::pair{midX, a.Y + inset}, std::pair{midX, b.Y - inset}}) {
+                    const std::optional<Color> seen = colorAt(x, y);
+                    if (seen) {
+                        EXPECT_EQ(*seen, expected) << "at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // ---- Batches ----
