@@ -3,6 +3,7 @@
 #include "app/MainPage.h"
 
 #include "app/NumberText.h"
+#include "data/InterruptedImport.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
@@ -328,7 +329,13 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     importer.Progress -= subscription;
     ensureAlive();
     *attached = false;
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+        // No half-built map stays: one that never finished an import goes, an earlier one gets its indexes back.
+        co_await CloseOpenMapAsync();
+        const auto recover = [target] { Data::InterruptedImport::Recover(target); };
+        co_await Platform::RunOnThreadPool(recover);
+        std::rethrow_exception(failure);
+    }
 
     SetMapName(job.Group, BuildMapDisplayName(job.Group, job.Id));
     SetActiveMapId(job.Group);

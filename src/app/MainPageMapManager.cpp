@@ -19,25 +19,6 @@ namespace Kelvane {
 
 using Platform::Visibility;
 
-namespace {
-
-// The database file, then its two side files, each when it is there; the
-// first that cannot be deleted ends the deleting. Nothing is reported.
-void DeleteDatabaseFiles(const std::filesystem::path& path) noexcept
-{
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::filesystem::path file = path;
-        file += suffix;
-        std::error_code error;
-        const bool exists = std::filesystem::exists(file, error);
-        if (error) return;
-        if (!exists) continue;
-        if (!std::filesystem::remove(file, error) || error) return;
-    }
-}
-
-} // namespace
-
 void MainPage::ShowMapManager(bool browse)
 {
     MapManagerPanel->SetVisibility(Visibility::Visible);
@@ -260,7 +241,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
 void MainPage::PurgeMap(const std::string& mapId)
 {
     try {
-        DeleteDatabaseFiles(Platform::GetDatabasePath(mapId));
+        Data::MapDatabase::DeleteFiles(Platform::GetDatabasePath(mapId));
     } catch (...) {
         // Not reported; the records go all the same.
     }
@@ -275,7 +256,7 @@ void MainPage::PurgeMap(const std::string& mapId)
 Platform::Task<void> MainPage::DeleteMapFiles(std::string mapId)
 {
     const std::filesystem::path path = Platform::GetDatabasePath(mapId);
-    const auto work = [path] { DeleteDatabaseFiles(path); };
+    const auto work = [path] { Data::MapDatabase::DeleteFiles(path); };
     co_await Platform::RunOnThreadPool(work);
 }
 

@@ -2,7 +2,9 @@
 // other installed maps, or open the map manager.
 #include "app/MainPage.h"
 
+#include "data/InterruptedImport.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
 
 #include <filesystem>
@@ -31,6 +33,12 @@ Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::Rou
 Platform::Task<void> MainPage::InitializeAsync()
 {
     const std::weak_ptr<bool> alive = _alive;
+    // An import that a crash or a kill ended leaves a marker: its map is settled before it could be registered.
+    if (const std::filesystem::path maps = Platform::GetMapsFolder(); Data::InterruptedImport::AnyIn(maps)) {
+        const auto recover = [maps] { Data::InterruptedImport::RecoverFolder(maps); };
+        co_await Platform::RunOnThreadPool(recover);
+        if (alive.expired()) co_return;
+    }
     RegisterUnlistedMapFiles();
     _activeMapId = LoadActiveMapId();
     const OrderedStringMap names = LoadMapNames();

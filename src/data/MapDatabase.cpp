@@ -9,6 +9,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <system_error>
 
 namespace Kelvane::Data {
 
@@ -79,6 +80,20 @@ void MapDatabase::Dispose() noexcept
 {
     DisposeInsertCommands();
     _connection.reset();
+}
+
+bool MapDatabase::DeleteFiles(const std::filesystem::path& path) noexcept
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path file = path;
+        file += suffix;
+        std::error_code error;
+        const bool exists = std::filesystem::exists(file, error);
+        if (error) return false;
+        if (!exists) continue;
+        if (!std::filesystem::remove(file, error) || error) return false;
+    }
+    return true;
 }
 
 SqliteConnection& MapDatabase::Connection()

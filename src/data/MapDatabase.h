@@ -56,6 +56,11 @@ public:
     void Dispose() noexcept;
 
     const std::filesystem::path& Path() const noexcept { return _path; }
+
+    // Deletes the database file, then its -wal and -shm side files, each when
+    // it is there; the first that cannot be deleted ends the deleting. True
+    // when none is left. The file must not be open.
+    static bool DeleteFiles(const std::filesystem::path& path) noexcept;
     bool IsOpen() const noexcept { return _connection != nullptr; }
 
     // The open connection, for the importer's transactions.

@@ -1,5 +1,6 @@
 #include "data/MapImporter.h"
 
+#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapSchema.h"
 #include "data/UtcTimestamp.h"
@@ -83,37 +84,41 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
                          const Platform::CancellationToken& token, const std::string& regionId,
                          const std::string& regionName)
 {
+    // Written before the first change and removed after the last: a marker
+    // left behind tells that the import never finished.
+    InterruptedImport::Begin(database.Path());
     for (std::string_view sql : MapSchema::CreateTableStatements) database.Execute(sql);
     for (std::string_view sql : MapSchema::DropIndexStatements) database.Execute(sql);
 
     ImportState state(database);
     ReportProgress(ImportPhase::Nodes, 0, 0, 0);
 
-    // First pass: the node ids of the kept ways; no dense node is decoded.
-    {
-        Platform::FileStream stream(extractPath, ReadBufferSize);
-        const std::int64_t total = stream.Length();
-        OsmPbfParser parser;
-        parser.WayParsed += [&](std::int64_t, OsmElementType type, std::string_view subtype,
-                                std::span<const std::int64_t> nodeIds) {
-            CollectWayNodeIds(state, type, subtype, nodeIds);
-        };
-        parser.Progress += [&](std::int64_t position, std::int64_t length) {
-            ReportProgress(ImportPhase::Nodes,
-                           length > 0 ? static_cast<double>(position) / static_cast<double>(length) * 50 : 0, 0, 0);
-        };
-        parser.Parse(stream, total, token);
-    }
-
-    std::sort(state.NeededIds.begin(), state.NeededIds.end());
-    state.NodeIds = ToSortedUniqueArray(state.NeededIds);
-    Release(state.NeededIds);
-    ReleaseFreeMemory();
-    state.Lats.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
-    state.Lons.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
-
     std::exception_ptr failure;
     try {
+        // First pass: the node ids of the kept ways; no dense node is decoded.
+        {
+            Platform::FileStream stream(extractPath, ReadBufferSize);
+            const std::int64_t total = stream.Length();
+            OsmPbfParser parser;
+            parser.WayParsed += [&](std::int64_t, OsmElementType type, std::string_view subtype,
+                                    std::span<const std::int64_t> nodeIds) {
+                CollectWayNodeIds(state, type, subtype, nodeIds);
+            };
+            parser.Progress += [&](std::int64_t position, std::int64_t length) {
+                ReportProgress(ImportPhase::Nodes,
+                               length > 0 ? static_cast<double>(position) / static_cast<double>(length) * 50 : 0, 0,
+                               0);
+            };
+            parser.Parse(stream, total, token);
+        }
+
+        std::sort(state.NeededIds.begin(), state.NeededIds.end());
+        state.NodeIds = ToSortedUniqueArray(state.NeededIds);
+        Release(state.NeededIds);
+        ReleaseFreeMemory();
+        state.Lats.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
+        state.Lons.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
+
         database.PrepareInsertCommands();
         state.Transaction.emplace(database.Connection());
 
@@ -153,9 +158,10 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         failure = std::current_exception();
     }
 
-    // However the pass ended: roll back the batch in progress, release the
+    // However the passes ended: roll back the batch in progress, release the
     // statements, and leave a file with its indexes and a clean log.
     state.Transaction.reset();
+    Release(state.NeededIds);
     database.DisposeInsertCommands();
     Release(state.NodeIds);
     Release(state.Lats);
@@ -172,6 +178,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     database.SetMetadata("source", extractPath.string());
     database.SetMetadata("quality", MapQualityName(Quality));
     database.InsertRegion(regionId, regionName);
+    InterruptedImport::End(database.Path());
     ReportProgress(ImportPhase::Done, 100, state.NodeCount, state.WayCount);
 }
 

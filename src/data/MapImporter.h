@@ -44,9 +44,10 @@ public:
                                      Platform::CancellationToken token, std::string regionId, std::string regionName);
 
     // The whole import on the calling thread. Throws whatever ends it: file,
-    // format and SQLite errors, OperationCanceledException. A failed second
-    // pass keeps its committed batches and rebuilds the indexes, but writes no
-    // metadata and no regions row.
+    // format and SQLite errors, OperationCanceledException. A failed import
+    // keeps its committed batches and rebuilds the indexes, but writes no
+    // metadata and no regions row, and leaves the database's marker
+    // (InterruptedImport) for the caller's recovery.
     void Import(const std::filesystem::path& extractPath, MapDatabase& database,
                 const Platform::CancellationToken& token, const std::string& regionId, const std::string& regionName);
 

@@ -1,6 +1,7 @@
 #include "DownloadPageTest.h"
 
 #include "app/PageSettings.h"
+#include "data/InterruptedImport.h"
 #include "data/MapQuality.h"
 #include "platform/async/RunUntilComplete.h"
 
@@ -240,6 +241,25 @@ TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRe
     EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
     EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
     EXPECT_EQ(Downloads().Database()->GetMetadata("quality"), "low");
+}
+
+TEST_F(MainPageDownloadsTest, AFailedFirstImportLeavesNoMapBehind)
+{
+    // An extract on disk that ends inside a block: the import fails in its first pass.
+    WriteBytes(Extract("liechtenstein"), std::string_view(_liechtenstein).substr(0, 1000000));
+    StartOnBrowserRoot();
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
+    ASSERT_TRUE(WaitForJobEnd());
+
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    const std::filesystem::path database = Maps() / "liechtenstein.osm.db";
+    for (const char* suffix : {"", "-wal", "-shm", Data::InterruptedImport::MarkerSuffix})
+        EXPECT_FALSE(std::filesystem::exists(database.string() + suffix)) << suffix;
+    EXPECT_EQ(Downloads().Database(), nullptr);
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
 TEST_F(MainPageDownloadsTest, RefusedAndBrokenDownloadsShowTheirTexts)

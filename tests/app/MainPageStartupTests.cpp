@@ -1,6 +1,7 @@
 #include "PageTestSupport.h"
 
 #include "app/InstalledMapRecords.h"
+#include "data/InterruptedImport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,41 @@ TEST_F(StartupTests, ADamagedActiveMapIsDeletedAndTheNextOneShown)
     EXPECT_EQ(Probe().ActiveMapId(), "zurich");
     ASSERT_TRUE(Probe().Database());
     EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+}
+
+TEST_F(StartupTests, InterruptedImportsAreSettledBeforeTheMapFilesAreRegistered)
+{
+    const auto mark = [](const std::filesystem::path& database) {
+        WriteBytes(Data::InterruptedImport::MarkerPath(database), "");
+    };
+    // A first import killed half-way: rows but no regions row yet.
+    WriteMapFile(MapFile("vaduz"), {}, VaduzWays);
+    WriteBytes(Platform::GetMapsFolder() / "vaduz.osm.db-wal", "");
+    mark(MapFile("vaduz"));
+    // An earlier map killed during a later import, which had dropped its indexes.
+    WriteMapFile(MapFile("zurich"), {{"europe/switzerland/zurich", "Zurich"}}, ZurichWays);
+    for (std::string_view sql : Data::MapSchema::DropIndexStatements) {
+        Data::MapDatabase database(MapFile("zurich"));
+        database.Open();
+        database.Execute(sql);
+    }
+    mark(MapFile("zurich"));
+
+    Start();
+    EXPECT_FALSE(std::filesystem::exists(MapFile("vaduz")));
+    EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / "vaduz.osm.db-wal"));
+    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("vaduz"));
+    EXPECT_FALSE(Data::InterruptedImport::AnyIn(Platform::GetMapsFolder()));
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    ASSERT_TRUE(Probe().Renderer());
+    Data::MapDatabase zurich(MapFile("zurich"));
+    zurich.Open();
+    EXPECT_EQ(zurich.GetRegions().size(), 1u);
+    EXPECT_TRUE(zurich.HasWays());
+    Platform::SqliteStatement indexes(zurich.Connection(),
+                                      "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'");
+    ASSERT_TRUE(indexes.Step());
+    EXPECT_EQ(indexes.GetInt64(0), 4);
 }
 
 TEST_F(StartupTests, WhenNoMapCanBeShownTheManagerOpens)

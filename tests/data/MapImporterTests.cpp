@@ -1,5 +1,6 @@
 #include "data/MapImporter.h"
 
+#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "pbf/IncompleteExtractException.h"
 #include "platform/sqlite/SqliteConnection.h"
@@ -284,13 +285,14 @@ TEST(MapImporterTests, ExtractCutInsideABlockFailsAsIncomplete)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
-TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTables)
+TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTablesAndLeavesTheMarker)
 {
     TempFolder folder;
     const auto database = folder / "missing.osm.db";
     EXPECT_THROW(Import(folder / "nothing.osm.pbf", database), std::system_error);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 5);
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 0);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
+    EXPECT_TRUE(std::filesystem::exists(InterruptedImport::MarkerPath(database)));
 }
 
 TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
