@@ -25,7 +25,12 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
     }
     if (_renderer) {
         try {
-            if (!_renderer->HasData() && sender.ActualWidth() > 0 && sender.ActualHeight() > 0) RedrawMap();
+            // Only a view the cache has not seen yet: an empty result redrawn
+            // would restart the download offer's wait and query again at frame rate.
+            if (!_renderer->HasData() && _renderer->NeedsRefresh() && sender.ActualWidth() > 0 &&
+                sender.ActualHeight() > 0) {
+                RedrawMap();
+            }
             _renderer->Draw(args.DrawingSession, sender);
             if (!std::isnan(_gpsLat)) {
                 DrawGpsMarker(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme,

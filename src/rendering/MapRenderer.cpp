@@ -54,9 +54,15 @@ bool MapRenderer::HasData() const noexcept
     return Ways && !Ways->empty();
 }
 
+bool MapRenderer::NeedsRefresh() const noexcept
+{
+    return !IsRefreshing && !CacheCovers(Viewport.GetVisibleBounds());
+}
+
 bool MapRenderer::CacheCovers(const Data::MapBounds& visible) const noexcept
 {
-    return HasData() && std::abs(CacheZoom - Viewport.Zoom) < 0.01 && visible.MinLat >= CacheMinLat
+    // A box without ways is a result too: querying it again finds nothing new.
+    return Ways && std::abs(CacheZoom - Viewport.Zoom) < 0.01 && visible.MinLat >= CacheMinLat
            && visible.MaxLat <= CacheMaxLat && visible.MinLon >= CacheMinLon && visible.MaxLon <= CacheMaxLon;
 }
 

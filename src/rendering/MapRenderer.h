@@ -65,8 +65,13 @@ public:
     // True when the cache holds at least one way.
     bool HasData() const noexcept;
 
-    // On the UI thread: re-queries when the view has left the cached box, the
-    // zoom moved by 0.01 or more, or the cache holds no ways. One refresh runs
+    // True when no refresh runs and the cache, even one that holds no ways,
+    // was not queried for the visible box at the viewport's zoom: only then
+    // has a frame reason to ask for a redraw.
+    bool NeedsRefresh() const noexcept;
+
+    // On the UI thread: re-queries when the view has left the cached box or the
+    // zoom moved by 0.01 or more; an empty result counts as cached. One refresh runs
     // at a time; calls during it complete at once and ask for one more pass
     // after it. A failed query fails the task and leaves the cache as it was.
     Platform::Task<void> EnsureCacheAsync();
@@ -131,7 +136,7 @@ public:
     int LabelGridRows = 0;
 
 private:
-    // The cache is current for the visible box at the viewport's zoom.
+    // The cache, empty or not, is current for the visible box at the viewport's zoom.
     bool CacheCovers(const Data::MapBounds& visible) const noexcept;
 
     // Worker side of a refresh: reads only Database and the box and zoom

@@ -141,5 +141,23 @@ TEST_F(MainPageDownloadOfferTest, TheButtonAsksAndThenHandsTheRegionToTheDownloa
     Downloads().Overlay().SetVisibility(Visibility::Collapsed);
 }
 
+// Only Liechtenstein installed: over Zurich the open map has no ways, and
+// the offer comes all the same once the view is left alone.
+TEST_F(MainPageDownloadOfferTest, OverAPlaceWithoutWaysOfTheOpenMapTheOfferComes)
+{
+    WriteMapFile(MapFile("liechtenstein"), {{"liechtenstein", "Liechtenstein"}}, {{VaduzLat, VaduzLon}});
+    _home.Store()->SetDouble("viewport_lat", VaduzLat);
+    _home.Store()->SetDouble("viewport_lon", VaduzLon);
+    _home.Store()->SetDouble("viewport_zoom", 16);
+    Start(1000, 700);
+    ASSERT_TRUE(Downloads().HasRenderer());
+    Downloads().CenterOn(47.37, 8.54);
+    ASSERT_TRUE(IterateUntil([&] {
+        const auto offered = Downloads().OfferedRegion();
+        return offered && offered->Id == "switzerland";
+    }));
+    EXPECT_EQ(Downloads().DownloadHere().Visibility(), Visibility::Visible);
+}
+
 } // namespace
 } // namespace Kelvane::Testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace Kelvane::Testing {
@@ -173,6 +174,51 @@ TEST_F(InputTests, AFrameDrawsTheMapOverTheBasemapButNothingUnderTheManager)
     const auto hidden = Probe().DrawFrame();
     EXPECT_EQ(CountOthers(*hidden), 0);
     EXPECT_EQ(View().Width, Probe().MapCanvas().ActualWidth());
+    WaitUntilIdle();
+}
+
+// A view whose cached box holds no ways: off the small map, or below the
+// zoom at which its roads are queried.
+class EmptyViewTests : public PageTest {};
+
+TEST_F(EmptyViewTests, AFrameOfAnUnchangedEmptyViewStartsNoRefresh)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, {{47.14, 9.52}, {47.16, 9.54}});
+    _home.Store()->SetDouble("viewport_lat", 47.37);
+    _home.Store()->SetDouble("viewport_lon", 8.54);
+    _home.Store()->SetDouble("viewport_zoom", 16);
+    Start();
+    ASSERT_TRUE(Probe().Renderer());
+    Rendering::MapViewport& view = Probe().Viewport();
+    const struct {
+        double Lat, Lon, Zoom;
+    } views[] = {{47.37, 8.54, 16}, {47.141, 9.521, 5}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.Zoom);
+        view.CenterLat = v.Lat;
+        view.CenterLon = v.Lon;
+        view.Zoom = v.Zoom;
+        Probe().RedrawMap();
+        WaitUntilIdle();
+        ASSERT_TRUE(Probe().Renderer()->Ways);
+        ASSERT_TRUE(Probe().Renderer()->Ways->empty());
+
+        // A redraw would save the view again.
+        _home.Store()->Remove("viewport_lat");
+        for (int i = 0; i < 3; ++i) {
+            Probe().DrawFrame();
+            EXPECT_FALSE(Probe().Renderer()->IsRefreshing);
+        }
+        // The window's own frames meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        IterateUntil([&] { return std::chrono::steady_clock::now() > until; });
+        EXPECT_FALSE(_home.Store()->ContainsKey("viewport_lat"));
+    }
+
+    // A view the cache has not seen yet still asks for its data.
+    view.CenterLat = 40;
+    Probe().DrawFrame();
+    EXPECT_TRUE(Probe().Renderer()->IsRefreshing);
     WaitUntilIdle();
 }
 

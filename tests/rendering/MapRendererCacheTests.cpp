@@ -212,16 +212,28 @@ TEST_F(MapRendererCacheTests, AnEmptiedCacheQueriesAgain)
     EXPECT_TRUE(_renderer.HasData());
 }
 
-TEST_F(MapRendererCacheTests, NoWaysInTheBoxQueriesOnEveryRequest)
+TEST_F(MapRendererCacheTests, NoWaysInTheBoxIsACachedResultUntilTheViewLeavesIt)
 {
     _view.CenterLat = 10;
     _view.CenterLon = 10;
+    EXPECT_TRUE(_renderer.NeedsRefresh());
     ASSERT_TRUE(Ensure(_renderer));
     ASSERT_TRUE(_renderer.Ways);
     EXPECT_TRUE(_renderer.Ways->empty());
     EXPECT_FALSE(_renderer.HasData());
+    // The same view again: nothing new to find.
+    EXPECT_FALSE(_renderer.NeedsRefresh());
+    EXPECT_FALSE(Ensure(_renderer));
+    // A zoom step or a view beyond the queried box asks again.
+    _view.Zoom = 15.5;
+    EXPECT_TRUE(_renderer.NeedsRefresh());
     EXPECT_TRUE(Ensure(_renderer));
+    _view.CenterLat = VaduzLat;
+    _view.CenterLon = VaduzLon;
+    EXPECT_TRUE(_renderer.NeedsRefresh());
     EXPECT_TRUE(Ensure(_renderer));
+    EXPECT_TRUE(_renderer.HasData());
+    EXPECT_FALSE(_renderer.NeedsRefresh());
 }
 
 TEST_F(MapRendererCacheTests, RequestsDuringARefreshCauseOneMorePassAfterIt)
