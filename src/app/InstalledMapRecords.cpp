@@ -94,7 +94,10 @@ OrderedStringMap InstalledMapRecords::LoadMapNames() noexcept
 {
     try {
         const std::optional<std::string> text = LoadRecordText(MapNamesKey);
-        return text ? ParseStringObject(*text) : OrderedStringMap();
+        OrderedStringMap names = text ? ParseStringObject(*text) : OrderedStringMap();
+        // Damaged or foreign text: an empty id names no file, like an id whose file is gone.
+        names.Remove("");
+        return names;
     } catch (...) {
         return {};
     }

@@ -27,7 +27,7 @@ public:
 
     // Never fail: a record that is absent, empty, not JSON or JSON of the
     // other kind reads as empty, and a value that is not a string ends the
-    // reading with what came before it.
+    // reading with what came before it. An empty map id is left out of the names.
     static OrderedStringSet LoadInstalledRegions() noexcept;
     static OrderedStringMap LoadMapNames() noexcept;
     static OrderedStringMap LoadRegionCountryMap() noexcept;

@@ -4,6 +4,9 @@
 #include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 
+#include <cmath>
+#include <initializer_list>
+
 namespace Kelvane {
 
 using Platform::SettingsStore;
@@ -16,19 +19,48 @@ void PageSettings::SaveViewport(const Rendering::MapViewport& viewport)
     store->SetDouble(ViewportZoomKey, viewport.Zoom);
 }
 
+namespace {
+
+struct SavedRange {
+    std::string_view Key;
+    double Min;
+    double Max;
+};
+
+constexpr SavedRange SavedLat{PageSettings::ViewportLatKey, -90, 90};
+constexpr SavedRange SavedLon{PageSettings::ViewportLonKey, -180, 180};
+constexpr SavedRange SavedZoom{PageSettings::ViewportZoomKey, Rendering::MapViewport::MinZoom,
+                               Rendering::MapViewport::MaxZoom};
+
+// A saved value the view can take: a finite double within its range.
+std::optional<double> ReadSaved(SettingsStore& store, const SavedRange& range)
+{
+    const std::optional<double> value = store.TryGetDouble(range.Key);
+    if (!value || !std::isfinite(*value) || *value < range.Min || *value > range.Max) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 bool PageSettings::HasSavedViewport()
 {
-    return SettingsStore::Local()->ContainsKey(ViewportLatKey);
+    const std::shared_ptr<SettingsStore> store = SettingsStore::Local();
+    if (!ReadSaved(*store, SavedLat)) return false;
+    // A longitude or zoom that is stored but unusable spoils the view as well.
+    for (const SavedRange* range : {&SavedLon, &SavedZoom}) {
+        if (store->ContainsKey(range->Key) && !ReadSaved(*store, *range)) return false;
+    }
+    return true;
 }
 
 void PageSettings::LoadViewport(Rendering::MapViewport& viewport)
 {
     const std::shared_ptr<SettingsStore> store = SettingsStore::Local();
-    const std::optional<double> lat = store->TryGetDouble(ViewportLatKey);
+    const std::optional<double> lat = ReadSaved(*store, SavedLat);
     if (!lat) return;
-    const std::optional<double> lon = store->TryGetDouble(ViewportLonKey);
+    const std::optional<double> lon = ReadSaved(*store, SavedLon);
     if (!lon) return;
-    if (!store->ContainsKey(ViewportZoomKey)) return;
+    if (!ReadSaved(*store, SavedZoom)) return;
     viewport.CenterLat = *lat;
     viewport.CenterLon = *lon;
     // Every start shows zoom 16 at the saved centre.

@@ -28,10 +28,12 @@ public:
 
     // The three doubles of the view, in the order latitude, longitude, zoom.
     static void SaveViewport(const Rendering::MapViewport& viewport);
-    // Whether a latitude was saved; the other two keys are not looked at.
+    // Whether a usable latitude was saved and neither of the other two keys
+    // holds an unusable value (a missing zoom does not count against it).
+    // Usable: a finite double within the view's range.
     static bool HasSavedViewport();
-    // With all three keys saved: the saved centre, at zoom 16 whatever zoom
-    // was saved. Otherwise the viewport is left alone.
+    // With all three keys saved and usable: the saved centre, at zoom 16
+    // whatever zoom was saved. Otherwise the viewport is left alone.
     static void LoadViewport(Rendering::MapViewport& viewport);
 
     // The theme of the stored id; the light theme when none or unknown.

@@ -9,8 +9,6 @@ namespace Kelvane::Rendering {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-constexpr double MinZoom = 4;
-constexpr double MaxZoom = 19;
 // Not the Mercator limit of 85.0511: the view stops a little short of it.
 constexpr double MaxCenterLat = 85;
 

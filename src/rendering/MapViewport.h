@@ -13,6 +13,9 @@ namespace Kelvane::Rendering {
 // the fields as they are at the call. UI thread only.
 class MapViewport {
 public:
+    static constexpr double MinZoom = 4;
+    static constexpr double MaxZoom = 19;
+
     double CenterLat = 48.7758;
     double CenterLon = 9.1829;
     double Zoom = 16;

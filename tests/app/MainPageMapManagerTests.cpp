@@ -181,11 +181,13 @@ TEST_F(MapManagerTests, UseSwitchesAndCentresOnTheMap)
     Start();
     Probe().Viewport().Zoom = 14;
     OpenList();
-    const auto* before = Probe().Renderer().get();
 
     ClickUse("zurich");
     WaitForItems([](const std::vector<DownloadedMapItem>& items) { return items.size() == 2 && items[1].IsActive; });
-    EXPECT_NE(Probe().Renderer().get(), before);
+    // The new renderer reads the new map.
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_EQ(&Probe().Renderer()->Database, Probe().Database().get());
+    EXPECT_EQ(Probe().Renderer()->Database.Path(), MapFile("zurich"));
     EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
     EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "zurich");
     EXPECT_NEAR(Probe().Viewport().CenterLat, 47.37, 1e-9);
@@ -271,12 +273,13 @@ TEST_F(MapManagerTests, DeleteAsksAndOnlyDeleteDeletes)
     EXPECT_TRUE(_errors.empty());
 
     // Not the active map: the open map stays open.
-    const auto* open = Probe().Database().get();
+    const std::shared_ptr<Data::MapDatabase> open = Probe().Database();
     _dialogs.Choose("Delete");
     ClickDelete("zurich");
     WaitForItems([](const std::vector<DownloadedMapItem>& items) { return items.size() == 1; });
     EXPECT_FALSE(std::filesystem::exists(MapFile("zurich")));
-    EXPECT_EQ(Probe().Database().get(), open);
+    EXPECT_EQ(Probe().Database(), open);
+    EXPECT_TRUE(open->IsOpen());
     EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
     ASSERT_EQ(Items().size(), 1u);
     EXPECT_EQ(Items()[0].Id, "liechtenstein");

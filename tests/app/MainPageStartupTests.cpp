@@ -107,6 +107,23 @@ TEST_F(StartupTests, AnActiveMapWithoutWaysIsSkippedButKept)
     EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Collapsed);
 }
 
+TEST_F(StartupTests, AnEmptyMapIdInTheNamesIsPassedOver)
+{
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"":"Nameless","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "");
+    Start();
+    EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    ASSERT_TRUE(Probe().Database());
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+
+    // The installed-maps list shows the map that has a file.
+    Probe().ShowMapManager(false);
+    ASSERT_TRUE(IterateUntil([&] { return Probe().LvMyMaps().ItemsSource().size() == 1 && Probe().IsIdle(); }));
+    EXPECT_EQ(std::any_cast<DownloadedMapItem>(Probe().LvMyMaps().ItemsSource()[0]).Id, "zurich");
+}
+
 TEST_F(StartupTests, ADamagedActiveMapIsDeletedAndTheNextOneShown)
 {
     WriteBytes(MapFile("broken"), std::string(8192, 'x'));

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string>
+
 using Kelvane::PageSettings;
 using Kelvane::Rendering::MapTheme;
 using Kelvane::Rendering::MapViewport;
@@ -88,4 +92,36 @@ TEST(PageSettingsTests, PreferencesAndTheActiveMap)
     PageSettings::SaveActiveMapId("us");
     PageSettings::RemoveActiveMapId();
     EXPECT_FALSE(home.Store()->ContainsKey("active_map_id"));
+}
+
+TEST(PageSettingsTests, AValueThatIsNoFiniteNumberInRangeMeansNoSavedView)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* Key;
+        std::optional<double> Number; // a string "47.1" when absent
+    } cases[] = {
+        {"viewport_lat", nan},   {"viewport_lon", nan},  {"viewport_zoom", nan},  {"viewport_lon", 1e308},
+        {"viewport_lat", 90.5},  {"viewport_lon", -181}, {"viewport_zoom", inf},  {"viewport_zoom", 30},
+        {"viewport_lat", -inf},  {"viewport_lat", std::nullopt}, {"viewport_lon", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + (c.Number ? std::to_string(*c.Number) : "text"));
+        ScopedHome home;
+        MapViewport saved;
+        saved.CenterLat = 40.0;
+        saved.CenterLon = -3.7;
+        PageSettings::SaveViewport(saved);
+        if (c.Number) {
+            home.Store()->SetDouble(c.Key, *c.Number);
+        } else {
+            home.Store()->SetString(c.Key, "47.1");
+        }
+        EXPECT_FALSE(PageSettings::HasSavedViewport());
+        MapViewport viewport;
+        PageSettings::LoadViewport(viewport);
+        EXPECT_EQ(viewport.CenterLat, 48.7758);
+        EXPECT_EQ(viewport.CenterLon, 9.1829);
+    }
 }
