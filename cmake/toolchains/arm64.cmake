@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(KELVANE_CROSS_TRIPLET aarch64-linux-gnu)
 set(KELVANE_CROSS_QEMU qemu-aarch64-static)
+set(KELVANE_DEB_ARCHITECTURE arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/CrossDebian.cmake)

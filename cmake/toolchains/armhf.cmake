@@ -5,6 +5,7 @@
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(KELVANE_CROSS_TRIPLET arm-linux-gnueabihf)
 set(KELVANE_CROSS_QEMU qemu-arm-static)
+set(KELVANE_DEB_ARCHITECTURE armhf)
 # GCC notes on every std::span and iterator argument that its passing
 # changed in GCC 7.1: nothing here links code built before that.
 set(KELVANE_CROSS_FLAGS -Wno-psabi)
