@@ -2,6 +2,7 @@
 #include "app/MainPage.h"
 
 #include "platform/async/FailureHooks.h"
+#include "rendering/MapAttribution.h"
 
 #include <cmath>
 
@@ -35,6 +36,11 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
             if (!std::isnan(_gpsLat)) {
                 DrawGpsMarker(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme,
                               _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            }
+            // The data's licence asks for the credit wherever the map is shown.
+            if (_renderer->HasData()) {
+                Rendering::MapAttribution::Draw(args.DrawingSession, *_renderer->Theme,
+                                                static_cast<float>(_viewport.Width), static_cast<float>(_viewport.Height));
             }
         } catch (...) {
             Log("Draw error: " + Platform::FailureHooks::Describe(std::current_exception()));

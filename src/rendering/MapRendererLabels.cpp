@@ -5,6 +5,7 @@
 #include "platform/canvas/CanvasGeometry.h"
 #include "platform/canvas/CanvasPathBuilder.h"
 #include "platform/canvas/CanvasTextFormat.h"
+#include "rendering/HaloText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +31,6 @@ bool ContainsIgnoringCase(const Pbf::TagSet<N>& set, std::string_view value) noe
             return true;
     }
     return false;
-}
-
-// Four copies offset by a pixel in the halo colour, then the text itself.
-void DrawWithHalo(CanvasDrawingSession& ds, std::string_view text, float x, float y, Color textColor, Color haloColor,
-                  const CanvasTextFormat& format)
-{
-    ds.DrawText(text, x - 1, y, haloColor, format);
-    ds.DrawText(text, x + 1, y, haloColor, format);
-    ds.DrawText(text, x, y - 1, haloColor, format);
-    ds.DrawText(text, x, y + 1, haloColor, format);
-    ds.DrawText(text, x, y, textColor, format);
 }
 
 CanvasTextFormat CentredFormat(float size, Platform::FontWeight weight)

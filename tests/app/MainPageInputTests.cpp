@@ -153,7 +153,7 @@ TEST_F(InputTests, ASizeChangeSetsTheViewportAndRedraws)
     WaitUntilIdle();
 }
 
-TEST_F(InputTests, AFrameDrawsTheMapOverTheBasemapButNothingUnderTheManager)
+TEST_F(InputTests, AFrameDrawsTheMapAndItsCreditOverTheBasemapButNothingUnderTheManager)
 {
     // Onto one of the two little squares of road.
     View().CenterLat = 47.14;
@@ -168,6 +168,13 @@ TEST_F(InputTests, AFrameDrawsTheMapOverTheBasemapButNothingUnderTheManager)
     };
     const auto frame = Probe().DrawFrame();
     EXPECT_GT(CountOthers(*frame), 300) << "the road around the centre is drawn";
+    // The data's credit, in the bottom-left corner in the theme's text colour.
+    const Platform::Color creditColor = Probe().Renderer()->Theme->SecondaryTextColor;
+    int credit = 0;
+    for (int y = frame->Height() - 24; y < frame->Height(); ++y) {
+        for (int x = 0; x < 200; ++x) credit += frame->GetPixelColor(x, y) == creditColor;
+    }
+    EXPECT_GE(credit, 20);
 
     Probe().ShowMapManager(false);
     View().Width = 0;
