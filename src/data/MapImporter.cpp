@@ -13,6 +13,8 @@
 #include <exception>
 #include <limits>
 #include <malloc.h>
+#include <new>
+#include <stdexcept>
 
 namespace Kelvane::Data {
 
@@ -27,6 +29,16 @@ constexpr std::size_t ReadBufferSize = 4096;
 void ReleaseFreeMemory() noexcept
 {
     ::malloc_trim(0);
+}
+
+// A failed allocation ends the import with a text a user can act on.
+[[noreturn]] void Rethrow(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Not enough memory to import this extract.");
+    }
 }
 
 template <class T>
@@ -170,7 +182,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
     database.CreateIndexes();
     database.Checkpoint();
-    if (failure) std::rethrow_exception(failure);
+    if (failure) Rethrow(failure);
 
     database.SetMetadata("import_date", UtcTimestamp::Now());
     database.SetMetadata("node_count", std::to_string(state.NodeCount));

@@ -6,6 +6,7 @@
 #include "platform/text/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Kelvane::Pbf {
@@ -52,6 +53,23 @@ std::pair<std::int64_t, std::int64_t> ReadSlice(PbfReader& reader, MemoryStream&
     const std::int64_t offset = base + stream.Position();
     stream.Seek(length);
     return {offset, length};
+}
+
+// The number of whole varints in a slice, so that a list holds exactly them.
+std::size_t CountVarints(std::span<const std::uint8_t> block, const std::pair<std::int64_t, std::int64_t>& slice)
+{
+    if (slice.second <= 0) return 0;
+    const auto bytes = block.subspan(static_cast<std::size_t>(slice.first), static_cast<std::size_t>(slice.second));
+    return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; }));
+}
+
+// Lists keep their storage from block to block, but no more than this many entries' worth.
+constexpr std::size_t RetainedEntries = 1 << 20;
+
+template <class T>
+void ReleaseIfLarge(std::vector<T>& values) noexcept
+{
+    if (values.capacity() > RetainedEntries) std::vector<T>().swap(values);
 }
 
 template <class Index>
@@ -213,12 +231,20 @@ try {
         }
     }
     EndWalk(stream);
+    // A granularity of 0 would put every node at the offsets, a negative one mirror them.
+    if (granularity <= 0) throw PbfFormatException("Granularity " + std::to_string(granularity) + " is not positive");
     if (!hasStringTable) return;
     // Groups wait for the whole walk, so settings that follow them still apply.
     for (const auto& [offset, length] : _groups) {
         token.ThrowIfCancellationRequested();
         ParsePrimitiveGroup(block, offset, length, granularity, latOffset, lonOffset);
     }
+    ReleaseIfLarge(_ids);
+    ReleaseIfLarge(_lats);
+    ReleaseIfLarge(_lons);
+    ReleaseIfLarge(_keysVals);
+    ReleaseIfLarge(_wayKeys);
+    ReleaseIfLarge(_wayVals);
 } catch (const EndOfStreamException&) {
     ThrowOverrun();
 }
@@ -306,6 +332,7 @@ void OsmPbfParser::ParseDenseNodes(std::span<const std::uint8_t> block, std::int
 
     const auto decode = [&](const std::pair<std::int64_t, std::int64_t>& slice, std::vector<std::int64_t>& into) {
         into.clear();
+        into.reserve(CountVarints(block, slice));
         PbfReader::ReadPackedSInt64(block, slice.first, slice.second, [&](std::int64_t v) { into.push_back(v); });
     };
     decode(*ids, _ids);
@@ -315,6 +342,7 @@ void OsmPbfParser::ParseDenseNodes(std::span<const std::uint8_t> block, std::int
 
     const bool wantTags = PoiParsed.HasSubscribers() || PlaceParsed.HasSubscribers();
     _keysVals.clear();
+    if (keysVals && wantTags) _keysVals.reserve(CountVarints(block, *keysVals));
     if (keysVals && wantTags)
         PbfReader::ReadPackedVarints(block, keysVals->first, keysVals->second,
                                      [&](std::uint64_t v) { _keysVals.push_back(v); });
@@ -334,7 +362,9 @@ void OsmPbfParser::ParseDenseNodes(std::span<const std::uint8_t> block, std::int
             static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(latOffset) + scale * lat)) * 1e-9;
         const double longitude =
             static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(lonOffset) + scale * lon)) * 1e-9;
-        NodeParsed.Raise(nodeId, latitude, longitude);
+        // A node off the globe is damaged data: it is passed over as if it never came.
+        const bool valid = std::abs(latitude) <= 90 && std::abs(longitude) <= 180;
+        if (valid) NodeParsed.Raise(nodeId, latitude, longitude);
         if (!readTags) continue;
 
         std::optional<std::string_view> poiKey, poiValue, placeType, name;
@@ -355,6 +385,7 @@ void OsmPbfParser::ParseDenseNodes(std::span<const std::uint8_t> block, std::int
         // Step over the 0 that ended the node, or the dangling key.
         if (tagPosition < _keysVals.size()) ++tagPosition;
 
+        if (!valid) continue;
         const bool named = name && !name->empty();
         if (placeType && named && PlaceParsed.HasSubscribers())
             PlaceParsed.Raise(nodeId, *placeType, *name, latitude, longitude);
@@ -373,7 +404,9 @@ void OsmPbfParser::ParseWay(std::span<const std::uint8_t> block, std::int64_t of
     _wayKeys.clear();
     _wayVals.clear();
     const auto readIndexes = [&](std::vector<std::int32_t>& into) {
-        const auto [sliceOffset, sliceLength] = ReadSlice(reader, stream, offset);
+        const auto slice = ReadSlice(reader, stream, offset);
+        const auto [sliceOffset, sliceLength] = slice;
+        into.reserve(into.size() + CountVarints(block, slice));
         PbfReader::ReadPackedVarints(block, sliceOffset, sliceLength, [&](std::uint64_t v) {
             into.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
         });
@@ -443,6 +476,10 @@ void OsmPbfParser::ParseWay(std::span<const std::uint8_t> block, std::int64_t of
     }
     if (!refs) return;
 
+    // Far beyond any real way, and each reference costs far more than its byte in the file.
+    if (CountVarints(block, *refs) > MaxWayNodes)
+        throw PbfFormatException("Way " + std::to_string(wayId) + " has more than " + std::to_string(MaxWayNodes) +
+                                 " node references");
     _nodeIds.clear();
     std::uint64_t nodeId = 0;
     PbfReader::ReadPackedSInt64(block, refs->first, refs->second, [&](std::int64_t delta) {

@@ -60,6 +60,8 @@ public:
     // Largest BlobHeader and Blob the OSM PBF format allows.
     static constexpr std::int32_t MaxBlobHeaderSize = 64 * 1024;
     static constexpr std::int32_t MaxBlobSize = 32 * 1024 * 1024;
+    // Most node references a way may have; the OpenStreetMap API allows 2,000.
+    static constexpr std::size_t MaxWayNodes = 100000;
 
     // Parses the extract from the stream's position. Only an end of file
     // between two blocks ends it: a file that ends inside a block throws

@@ -232,6 +232,25 @@ TEST(MapImporterTests, WayPointsComeOnlyFromNodesThatArrived)
               "47.1000 47.3000 9.1000 9.3000");
 }
 
+TEST(MapImporterTests, NodesOffTheGlobeAreLeftOut)
+{
+    TempFolder folder;
+    const auto extract = folder / "far.osm.pbf";
+    PbfWriter()
+        .Data(OsmBlockWriter()
+                  .Node(1, 47.1, 9.1)
+                  .Node(2, -40709, 9.2, {{"shop", "bakery"}})
+                  .Node(3, 47.3, 9.3)
+                  .Way(10, {{"highway", "primary"}}, {1, 2, 3})
+                  .Build())
+        .WriteTo(extract);
+    const auto database = folder / "far.osm.db";
+    Import(extract, database);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM pois"), 0);
+    EXPECT_EQ(Scalar(database, "SELECT length(geometry) FROM ways WHERE id=10"), 32);
+    EXPECT_EQ(Text(database, "SELECT printf('%.1f %.1f', min_lat, max_lat) FROM ways"), "47.1 47.3");
+}
+
 TEST(MapImporterTests, BatchesOfFiftyThousandRowsSurviveACancellation)
 {
     TempFolder folder;
@@ -293,6 +312,29 @@ TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTablesAndLeavesTheMark
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 5);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
     EXPECT_TRUE(std::filesystem::exists(InterruptedImport::MarkerPath(database)));
+}
+
+TEST(MapImporterTests, AFailedAllocationEndsTheImportWithAClearError)
+{
+    TempFolder folder;
+    const auto extract = folder / "one.osm.pbf";
+    PbfWriter().Data(OsmBlockWriter().Node(1, 47.1, 9.1).Build()).WriteTo(extract);
+    const auto database = folder / "one.osm.db";
+    MapDatabase db(database);
+    db.Open();
+    MapImporter importer;
+    // The first pass's last report stands for any allocation inside a pass.
+    importer.Progress += [](const ImportProgress& progress) {
+        if (progress.Phase == ImportPhase::Nodes && progress.Percent == 50) throw std::bad_alloc();
+    };
+    try {
+        importer.Import(extract, db, {}, "r", "R");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Not enough memory to import this extract.");
+    }
+    db.Dispose();
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
 }
 
 TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)

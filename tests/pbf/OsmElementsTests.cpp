@@ -1,6 +1,7 @@
 // Dense nodes, ways and the tag classification.
 #include "pbf/OsmPbfParser.h"
 
+#include "pbf/PbfFormatException.h"
 #include "support/OsmBlockWriter.h"
 #include "support/PbfWriter.h"
 #include "support/ProtoWriter.h"
@@ -65,6 +66,38 @@ TEST(OsmElementsTests, DenseNodesAreRunningSumsScaledByGranularity)
     writer.Node(8690980872, -33.8688, -151.2093).Node(8690980873, 89.9999999, 179.9999999);
     EXPECT_THAT(Parse(writer.Build()), ElementsAre("node 8690980872 -33.8688000 -151.2093000",
                                                    "node 8690980873 89.9999999 179.9999999"));
+}
+
+TEST(OsmElementsTests, NodesOffTheGlobeAreMissingAndGranularityMustBePositive)
+{
+    OsmBlockWriter writer;
+    writer.Node(1, 90, 180)
+        .Node(2, -90, -180)
+        .Node(3, 90.0000001, 0)
+        .Node(4, 0, -180.0000001)
+        .Node(5, 943, 9, {{"place", "city"}, {"name", "Far"}, {"amenity", "cafe"}})
+        .Node(6, 47, 9, {{"amenity", "pub"}, {"name", "Near"}});
+    EXPECT_THAT(Parse(writer.Build()), ElementsAre("node 1 90.0000000 180.0000000", "node 2 -90.0000000 -180.0000000",
+                                                   "node 6 47.0000000 9.0000000", "poi 6 amenity=pub name='Near'"));
+
+    for (const std::int64_t granularity : {0LL, -100LL}) {
+        OsmBlockWriter one;
+        one.Node(1, 47, 9);
+        const std::string block = ProtoWriter()
+                                      .Message(1, one.StringTable())
+                                      .Message(2, one.DenseGroup())
+                                      .Varint(17, static_cast<std::uint64_t>(granularity))
+                                      .Data();
+        OsmPbfParser parser;
+        ParserRecorder recorder(parser);
+        try {
+            ParseBytes(parser, PbfWriter().Data(block).Bytes());
+            ADD_FAILURE() << granularity;
+        } catch (const Kelvane::Pbf::PbfFormatException& e) {
+            EXPECT_EQ(std::string(e.what()), "Granularity " + std::to_string(granularity) + " is not positive");
+        }
+        EXPECT_TRUE(recorder.Lines.empty());
+    }
 }
 
 TEST(OsmElementsTests, NodeTagsMakePointsOfInterestAndPlaces)
@@ -185,6 +218,23 @@ TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
     ProtoWriter unbalanced;
     unbalanced.Varint(1, 4).PackedVarints(2, {7, 1}).PackedVarints(3, {2}).PackedSInt64(8, {1});
     EXPECT_TRUE(Parse(wayBlock(unbalanced), ParserRecorder::Ways).empty());
+    // A way of more than 100,000 references is refused, however it is classified.
+    for (const std::size_t count : {std::size_t{100000}, std::size_t{100001}}) {
+        ProtoWriter huge;
+        huge.Varint(1, 9).PackedVarints(2, {1}).PackedVarints(3, {2}).PackedSInt64(8, std::vector<std::int64_t>(count, 1));
+        OsmPbfParser parser;
+        std::size_t delivered = 0;
+        parser.WayParsed += [&](std::int64_t, Kelvane::Pbf::OsmElementType, std::string_view,
+                                std::span<const std::int64_t> ids) { delivered = ids.size(); };
+        try {
+            ParseBytes(parser, PbfWriter().Data(wayBlock(huge)).Bytes());
+            EXPECT_EQ(count, 100000u);
+            EXPECT_EQ(delivered, 100000u);
+        } catch (const Kelvane::Pbf::PbfFormatException& e) {
+            EXPECT_EQ(count, 100001u);
+            EXPECT_STREQ(e.what(), "Way 9 has more than 100000 node references");
+        }
+    }
 }
 
 TEST(OsmElementsTests, InvalidUtf8InStringsIsReplaced)
