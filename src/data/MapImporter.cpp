@@ -145,7 +145,9 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
             state.Lons[static_cast<std::size_t>(index)] = static_cast<float>(lon);
         };
         parser.WayParsed += [&](std::int64_t id, OsmElementType type, std::string_view subtype,
-                                std::span<const std::int64_t> nodeIds) { ImportWay(state, id, type, subtype, nodeIds); };
+                                std::span<const std::int64_t> nodeIds) {
+            ImportWay(state, id, type, subtype, nodeIds);
+        };
         parser.PoiParsed += [&](std::int64_t id, std::string_view key, std::string_view value,
                                 std::optional<std::string_view> name, double lat, double lon) {
             database.InsertPoi(*state.Transaction, id, key, value, name, lat, lon);

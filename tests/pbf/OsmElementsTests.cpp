@@ -221,7 +221,8 @@ TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
     // A way of more than 100,000 references is refused, however it is classified.
     for (const std::size_t count : {std::size_t{100000}, std::size_t{100001}}) {
         ProtoWriter huge;
-        huge.Varint(1, 9).PackedVarints(2, {1}).PackedVarints(3, {2}).PackedSInt64(8, std::vector<std::int64_t>(count, 1));
+        huge.Varint(1, 9).PackedVarints(2, {1}).PackedVarints(3, {2});
+        huge.PackedSInt64(8, std::vector<std::int64_t>(count, 1));
         OsmPbfParser parser;
         std::size_t delivered = 0;
         parser.WayParsed += [&](std::int64_t, Kelvane::Pbf::OsmElementType, std::string_view,
