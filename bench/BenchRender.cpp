@@ -4,8 +4,13 @@
 // (the world basemap, then the map) into an image and reports the refresh
 // time and the median frame time. --world draws the basemap alone; the
 // database argument is then ignored.
+// The full frame is drawn from scratch, as every frame was before the
+// geometry layers were kept as a picture; first_frame is the first frame of
+// a cache, which records that picture and rasterises what it shows.
 // --pan: then N more frames, each panned by DX, DY pixels with no cache
-// refresh, and their median. --zoom-steps: then N frames, each zoomed by D
+// refresh, and their median; the last of them is compared with a frame of
+// the same view drawn from scratch (with --png written beside FILE as
+// FILE-scratch.png). --zoom-steps: then N frames, each zoomed by D
 // about (0.3 W, 0.6 H) with no refresh, as a wheel or pinch does before its
 // refresh ends; with --png every one of them is written (FILE-01.png ...).
 #include "BenchReport.h"
@@ -74,6 +79,7 @@ int main(int argc, char** argv)
         viewport.Width = width;
         viewport.Height = height;
         const Rendering::MapTheme& theme = Rendering::MapTheme::GetById(themeId);
+        const Rendering::MapTheme sameTheme = theme; // a theme change that changes no colour
         Rendering::MapRenderer renderer(database, viewport, &theme);
 
         Rendering::WorldBasemapRenderer basemap;
@@ -100,11 +106,24 @@ int main(int argc, char** argv)
             std::sort(times.begin(), times.end());
             return times[times.size() / 2];
         };
+        const std::string stem = png.ends_with(".png") ? png.substr(0, png.size() - 4) : png;
+        const long long maxLayerPixels = renderer.MaxLayerPixels;
         std::vector<double> times;
+        renderer.MaxLayerPixels = 0;
         for (int frame = 0; frame < frames; ++frame) times.push_back(drawFrame());
+        renderer.MaxLayerPixels = maxLayerPixels;
         const double frameMs = median(times);
         Bench::Print("refresh_ms", refreshMs, 2);
         Bench::Print("frame_ms", frameMs, 2);
+        if (!worldOnly) {
+            times.clear();
+            for (int frame = 0; frame < frames; ++frame) {
+                renderer.Theme = frame % 2 == 0 ? &sameTheme : &theme;
+                times.push_back(drawFrame());
+            }
+            Bench::Print("first_frame_ms", median(times), 2);
+            Bench::Print("layer_mb", static_cast<double>(renderer.GeometryLayerBytes()) / (1 << 20), 1);
+        }
         if (pan) {
             times.clear();
             for (int frame = 0; frame < frames; ++frame) {
@@ -113,6 +132,20 @@ int main(int argc, char** argv)
             }
             Bench::Print("pan_frame_ms", median(times), 2);
             Bench::Print("pan_vs_full", median(times) / frameMs, 3);
+            const std::vector<Platform::Color> composited = target.GetPixelColors();
+            if (!png.empty()) target.SaveAsPng(png);
+            renderer.MaxLayerPixels = 0;
+            drawFrame();
+            renderer.MaxLayerPixels = maxLayerPixels;
+            if (!png.empty()) target.SaveAsPng(stem + "-scratch.png");
+            const std::vector<Platform::Color> scratch = target.GetPixelColors();
+            int worst = 0;
+            for (std::size_t i = 0; i < scratch.size(); ++i) {
+                const Platform::Color a = composited[i], b = scratch[i];
+                worst = std::max({worst, std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G),
+                                  std::abs(a.B - b.B)});
+            }
+            Bench::Print("pan_max_channel_diff", worst);
         }
         if (zoomStep != 0) {
             times.clear();
@@ -122,7 +155,6 @@ int main(int argc, char** argv)
                 if (!png.empty()) {
                     char suffix[16];
                     std::snprintf(suffix, sizeof suffix, "-%02d.png", frame + 1);
-                    const std::string stem = png.ends_with(".png") ? png.substr(0, png.size() - 4) : png;
                     target.SaveAsPng(stem + suffix);
                 }
             }
@@ -132,7 +164,7 @@ int main(int argc, char** argv)
         Bench::Print("ways", renderer.Ways ? renderer.Ways->size() : 0);
         Bench::Print("pois", renderer.Pois ? renderer.Pois->size() : 0);
         Bench::Print("places", renderer.Places ? renderer.Places->size() : 0);
-        if (!png.empty() && zoomStep == 0) target.SaveAsPng(png);
+        if (!png.empty() && zoomStep == 0 && !pan) target.SaveAsPng(png);
         database.Dispose();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvane-bench-render: %s\n", e.what());

@@ -113,6 +113,7 @@ Platform::Task<void> MapRenderer::EnsureCacheAsync()
     CacheMinLon = box.MinLon;
     CacheMaxLon = box.MaxLon;
     CacheZoom = zoom;
+    ++_cacheGeneration;
     IsRefreshing = false;
 
     if (RefreshPending) {

@@ -7,11 +7,13 @@
 #include "platform/async/Task.h"
 #include "platform/canvas/CanvasDrawingSession.h"
 #include "platform/canvas/CanvasPathBuilder.h"
+#include "platform/canvas/CanvasPicture.h"
 #include "platform/canvas/CanvasStrokeStyle.h"
 #include "platform/canvas/ICanvasResourceCreator.h"
 #include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +137,15 @@ public:
     int LabelGridCols = 0;
     int LabelGridRows = 0;
 
+    // The geometry layers (areas to paths) depend only on the cache, the
+    // zoom, the theme and the canvas size: they are recorded once into a
+    // picture over the cached box and composited at each frame's origin. A
+    // picture above this many pixels is not made, and the frame is drawn
+    // from scratch (0: every frame is).
+    long long MaxLayerPixels = Platform::CanvasPicture::MaxPixels;
+    // Bytes of that picture's pixels; 0 while there is none.
+    std::size_t GeometryLayerBytes() const noexcept;
+
 private:
     // The cache, empty or not, is current for the visible box at the viewport's zoom.
     bool CacheCovers(const Data::MapBounds& visible) const noexcept;
@@ -147,6 +158,13 @@ private:
 
     // Frame drawing, in MapRendererDraw.cpp and MapRendererLabels.cpp.
     void EnsureStrokeStyles();
+    // Layers 1 to 7.
+    void DrawGeometry(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator);
+    // Composites the geometry picture, recording it first when the cache,
+    // zoom, theme or size changed; false when the frame must draw the
+    // geometry itself (a zoom the cache is not kept for, a view beyond the
+    // cached box, a picture over MaxLayerPixels).
+    bool DrawGeometryLayer(Platform::CanvasDrawingSession& ds);
     void AddFigure(Platform::CanvasPathBuilder& builder, const CachedWay& way, Platform::CanvasFigureLoop loop) const;
     template <class ColorOf, class Filter>
     void DrawAreas(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
@@ -159,9 +177,13 @@ private:
     void DrawPois(Platform::CanvasDrawingSession& ds);
     // Takes the label cell of a screen point; false when it is outside the grid or taken.
     bool TakeLabelCell(float x, float y);
-    // Where a cached world pixel lands in the current frame.
-    float FrameX(double worldX) const noexcept { return static_cast<float>(worldX * _frameScale + _frameOriginX); }
-    float FrameY(double worldY) const noexcept { return static_cast<float>(worldY * _frameScale + _frameOriginY); }
+    // Where a cached world pixel lands in the current frame, on the grid of
+    // 1/256 px that the rasteriser keeps anyway: the geometry picture and a
+    // frame drawn from scratch then give the rasteriser the same points,
+    // whole pixels apart.
+    static float OnGrid(double pixel) noexcept { return static_cast<float>(std::round(pixel * 256) / 256); }
+    float FrameX(double worldX) const noexcept { return OnGrid(worldX * _frameScale + _frameOriginX); }
+    float FrameY(double worldY) const noexcept { return OnGrid(worldY * _frameScale + _frameOriginY); }
 
     // The current frame's placement of the cache: 2^(zoom - CacheZoom), so a
     // frame between a zoom change and its refresh shows the old data where
@@ -170,6 +192,33 @@ private:
     double _frameScale = 1;
     double _frameOriginX = 0;
     double _frameOriginY = 0;
+
+    // Replaced ways always count as a new cache, even at a reused address.
+    std::uint64_t _cacheGeneration = 0;
+    struct LayerKey {
+        std::uint64_t Generation = 0;
+        const CachedWay* Ways = nullptr;
+        std::size_t Count = 0;
+        const MapTheme* Theme = nullptr;
+        double Zoom = 0;
+        double Width = 0;
+        double Height = 0;
+        bool operator==(const LayerKey&) const = default;
+    };
+    struct PlacesOrder {
+        std::uint64_t Generation = 0;
+        const CachedPlace* Places = nullptr;
+        std::size_t Count = 0;
+        bool operator==(const PlacesOrder&) const = default;
+    };
+    PlacesOrder _placesSorted;
+    std::optional<Platform::CanvasPicture> _geometryLayer;
+    LayerKey _layerKey;
+    // Where the picture's origin was on screen, and the frame origin then.
+    double _layerLeft = 0;
+    double _layerTop = 0;
+    double _layerOriginX = 0;
+    double _layerOriginY = 0;
 };
 
 } // namespace Kelvane::Rendering

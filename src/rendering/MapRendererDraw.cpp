@@ -113,7 +113,10 @@ void MapRenderer::EnsureStrokeStyles()
 
 void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator)
 {
-    if (!Ways || Ways->empty()) return;
+    if (!Ways || Ways->empty()) {
+        _geometryLayer.reset();
+        return;
+    }
     EnsureStrokeStyles();
     _frameScale = std::exp2(Viewport.Zoom - CacheZoom);
     _frameOriginX = Viewport.Width * 0.5 - Viewport.LonToPixelX(Viewport.CenterLon);
@@ -124,6 +127,15 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
     LabelGridRows = static_cast<int>(std::floor(Viewport.Height / LabelCellSize)) + 1;
     LabelGrid.assign(static_cast<std::size_t>(LabelGridCols) * static_cast<std::size_t>(LabelGridRows), false);
 
+    if (!DrawGeometryLayer(ds)) DrawGeometry(ds, creator);
+    const double zoom = Viewport.Zoom;
+    if (zoom >= 17) DrawBuildings(ds, true);
+    if (Places && zoom >= 6) DrawPlaceLabels(ds);
+    if (Pois && zoom >= 17) DrawPois(ds);
+}
+
+void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator& creator)
+{
     const double zoom = Viewport.Zoom;
     const MapTheme& theme = *Theme;
     const auto anyWay = [](const CachedWay&) { return true; };
@@ -146,9 +158,69 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
     if (zoom >= 13) DrawWays(ds, creator, OsmElementType::Road, casingColorOf, casingWidthOf, false);
     DrawWays(ds, creator, OsmElementType::Road, roadColorOf, roadWidthOf, false);
     DrawWays(ds, creator, OsmElementType::Road, roadColorOf, roadWidthOf, true);
-    if (zoom >= 17) DrawBuildings(ds, true);
-    if (Places && zoom >= 6) DrawPlaceLabels(ds);
-    if (Pois && zoom >= 17) DrawPois(ds);
+}
+
+bool MapRenderer::DrawGeometryLayer(CanvasDrawingSession& ds)
+{
+    // Off the cache's zoom a refresh is on its way and would throw the picture away.
+    if (std::abs(Viewport.Zoom - CacheZoom) >= 0.01 || MaxLayerPixels <= 0) return false;
+    const LayerKey key{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom, Viewport.Width,
+                       Viewport.Height};
+    const bool current = _geometryLayer && _layerKey == key;
+    double left = _layerLeft, top = _layerTop, width = 0, height = 0;
+    if (current) {
+        width = _geometryLayer->Width();
+        height = _geometryLayer->Height();
+    } else {
+        // The cached box on this frame's screen, out to whole pixels, so the
+        // picture's pixels line up with the screen's.
+        MapViewport cache;
+        cache.Zoom = CacheZoom;
+        left = std::floor(cache.LonToPixelX(CacheMinLon) * _frameScale + _frameOriginX);
+        top = std::floor(cache.LatToPixelY(CacheMaxLat) * _frameScale + _frameOriginY);
+        width = std::ceil(cache.LonToPixelX(CacheMaxLon) * _frameScale + _frameOriginX) - left;
+        height = std::ceil(cache.LatToPixelY(CacheMinLat) * _frameScale + _frameOriginY) - top;
+        if (!(width >= 1 && height >= 1 && width <= 32767 && height <= 32767) ||
+            width * height > static_cast<double>(MaxLayerPixels)) {
+            _geometryLayer.reset();
+            return false;
+        }
+    }
+    const double x = left + (_frameOriginX - (current ? _layerOriginX : _frameOriginX));
+    const double y = top + (_frameOriginY - (current ? _layerOriginY : _frameOriginY));
+    // Ways reach beyond the cached box: a view beyond it is drawn as it is.
+    if (x > 0 || y > 0 || x + width < Viewport.Width || y + height < Viewport.Height) return false;
+
+    if (!current) {
+        _geometryLayer.reset();
+        Platform::CanvasPicture picture(static_cast<int>(width), static_cast<int>(height));
+        const double originX = _frameOriginX, originY = _frameOriginY;
+        _frameOriginX -= left;
+        _frameOriginY -= top;
+        try {
+            auto recording = picture.CreateDrawingSession();
+            DrawGeometry(recording, recording);
+        } catch (...) {
+            _frameOriginX = originX;
+            _frameOriginY = originY;
+            throw;
+        }
+        _frameOriginX = originX;
+        _frameOriginY = originY;
+        _geometryLayer = std::move(picture);
+        _layerKey = key;
+        _layerLeft = left;
+        _layerTop = top;
+        _layerOriginX = originX;
+        _layerOriginY = originY;
+    }
+    ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y));
+    return true;
+}
+
+std::size_t MapRenderer::GeometryLayerBytes() const noexcept
+{
+    return _geometryLayer ? _geometryLayer->RasterBytes() : 0;
 }
 
 void MapRenderer::AddFigure(CanvasPathBuilder& builder, const CachedWay& way, CanvasFigureLoop loop) const

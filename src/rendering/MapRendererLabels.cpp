@@ -116,10 +116,16 @@ void MapRenderer::DrawPlaceLabels(CanvasDrawingSession& ds)
     if (!Places || Places->empty()) return;
     const MapTheme& theme = *Theme;
     const Color textColor = Viewport.Zoom < 14 ? theme.TextColor : theme.SecondaryTextColor;
-    // Cities first, hamlets last, so lower ranks are drawn on top; the order stays cached.
-    std::sort(Places->begin(), Places->end(), [](const CachedPlace& a, const CachedPlace& b) {
-        return GetPlaceRank(a.PlaceType) < GetPlaceRank(b.PlaceType);
-    });
+    // Cities first, hamlets last, so lower ranks are drawn on top; the order
+    // stays cached. Sorted once per cache: sorting again reorders places of
+    // one rank, and overlapping labels would swap from frame to frame.
+    const PlacesOrder order{_cacheGeneration, Places->data(), Places->size()};
+    if (order != _placesSorted) {
+        std::sort(Places->begin(), Places->end(), [](const CachedPlace& a, const CachedPlace& b) {
+            return GetPlaceRank(a.PlaceType) < GetPlaceRank(b.PlaceType);
+        });
+        _placesSorted = order;
+    }
     for (const CachedPlace& place : *Places) {
         float size = 10;
         if (place.PlaceType == "city") size = 16;

@@ -1,8 +1,11 @@
 #include "platform/canvas/CanvasDrawingSession.h"
 
+#include "platform/canvas/CanvasPicture.h"
 #include "platform/canvas/CanvasRenderTarget.h"
 #include "platform/canvas/detail/BandWorkers.h"
+#include "platform/canvas/detail/CairoHandles.h"
 #include "platform/canvas/detail/DisplayList.h"
+#include "platform/canvas/detail/PictureState.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,18 +30,6 @@ std::atomic<int> DefaultThreads{0};
 // command list and the strokes that cross its edges.
 constexpr int BandsPerThread = 4;
 constexpr int MinBandRows = 16;
-
-struct CairoDeleter {
-    void operator()(cairo_t* cr) const noexcept { cairo_destroy(cr); }
-    void operator()(cairo_surface_t* surface) const noexcept { cairo_surface_destroy(surface); }
-};
-using CairoContextPtr = std::unique_ptr<cairo_t, CairoDeleter>;
-using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
-
-void ThrowIfFailed(cairo_status_t status)
-{
-    if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
-}
 
 // Display lists keep their capacity from frame to frame.
 class ListPool {
@@ -94,13 +85,14 @@ bool Finite(float a, float b, float c) noexcept
 class SessionState {
 public:
     explicit SessionState(CanvasRenderTarget& target)
-        : _target(&target), _width(target.Width()), _height(target.Height()), _list(ListPool::Take())
+        : _target(&target), _width(target.Width()), _height(target.Height()), _owned(ListPool::Take()),
+          _list(_owned.get())
     {
     }
 
     SessionState(Cairo::RefPtr<Cairo::Context> context, int width, int height)
         : _context(std::move(context)), _width(std::max(width, 0)), _height(std::max(height, 0)),
-          _list(ListPool::Take())
+          _owned(ListPool::Take()), _list(_owned.get())
     {
         double dx = 1.0, dy = 0.0;
         cairo_user_to_device_distance(_context->cobj(), &dx, &dy);
@@ -108,7 +100,18 @@ public:
         _scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
     }
 
-    ~SessionState() { ListPool::Give(std::move(_list)); }
+    explicit SessionState(std::shared_ptr<PictureState> picture)
+        : _picture(std::move(picture)), _width(_picture->Width()), _height(_picture->Height()),
+          _list(&_picture->List())
+    {
+    }
+
+    ~SessionState()
+    {
+        if (_owned) ListPool::Give(std::move(_owned));
+    }
+
+    bool RecordsPicture() const noexcept { return _picture != nullptr; }
 
     void Record(const Command& command)
     {
@@ -123,7 +126,8 @@ public:
 
     void Flush()
     {
-        if (_list->Commands.empty()) return;
+        // A picture keeps its calls; frames that draw it render them.
+        if (_picture || _list->Commands.empty()) return;
         try {
             if (_target != nullptr) FlushToTarget();
             else FlushToContext();
@@ -141,6 +145,7 @@ private:
     {
         const int threads = std::clamp(Threads, 1, BandWorkers::MaxThreads);
         const int bands = threads == 1 ? 1 : std::clamp(pixelHeight / MinBandRows, 1, threads * BandsPerThread);
+        PreparePictures(pixelWidth, pixelHeight, scale, threads);
         const DisplayList& list = *_list;
         const double userWidth = pixelWidth / scale;
         BandWorkers::Run(threads, bands, [&](int band) {
@@ -156,9 +161,24 @@ private:
             ThrowIfFailed(cairo_status(cr.get()));
             cairo_translate(cr.get(), 0.0, -top);
             cairo_scale(cr.get(), scale, scale);
-            list.Replay(cr.get(), userWidth, top / scale, bottom / scale);
+            list.Replay(cr.get(), 0.0, top / scale, userWidth, bottom / scale);
             ThrowIfFailed(cairo_status(cr.get()));
         });
+    }
+
+    // Snaps each picture to whole device pixels and rasterises the tiles of
+    // it that this frame shows, before the bands composite them.
+    void PreparePictures(int pixelWidth, int pixelHeight, double scale, int threads)
+    {
+        for (Command& c : _list->Commands) {
+            if (c.Kind != Op::Picture) continue;
+            const double x = std::round(c.X * scale), y = std::round(c.Y * scale);
+            c.X = static_cast<float>(x / scale);
+            c.Y = static_cast<float>(y / scale);
+            const bool prepared = _list->Pictures[c.Index]->Prepare(scale, CanvasPicture::MaxPixels, -x, -y,
+                                                                     pixelWidth - x, pixelHeight - y, threads);
+            c.Style = prepared ? 1 : 0;
+        }
     }
 
     void FlushToTarget()
@@ -200,11 +220,13 @@ private:
 
     CanvasRenderTarget* _target = nullptr;
     Cairo::RefPtr<Cairo::Context> _context;
+    std::shared_ptr<PictureState> _picture;
     CairoSurfacePtr _offscreen;
     double _scale = 1.0;
     int _width;
     int _height;
-    std::unique_ptr<DisplayList> _list;
+    std::unique_ptr<DisplayList> _owned; // from the pool, unless recording a picture
+    DisplayList* _list;
 };
 
 } // namespace Detail
@@ -219,6 +241,11 @@ CanvasDrawingSession::CanvasDrawingSession(CanvasRenderTarget& target)
 
 CanvasDrawingSession::CanvasDrawingSession(Cairo::RefPtr<Cairo::Context> context, int width, int height)
     : _state(std::make_unique<Detail::SessionState>(std::move(context), width, height))
+{
+}
+
+CanvasDrawingSession::CanvasDrawingSession(std::shared_ptr<Detail::PictureState> picture)
+    : _state(std::make_unique<Detail::SessionState>(std::move(picture)))
 {
 }
 
@@ -258,6 +285,7 @@ void CanvasDrawingSession::Clear(Color color)
     list.Commands.clear();
     list.Paths.clear();
     list.Texts.clear();
+    list.Pictures.clear();
     list.HasClear = true;
     list.Commands.push_back(c);
 }
@@ -378,6 +406,22 @@ void CanvasDrawingSession::DrawText(std::string_view text, float x, float y, Col
     const std::size_t before = list.Commands.size();
     _state->Record(c);
     if (list.Commands.size() != before) list.Texts.push_back(std::move(layout));
+}
+
+void CanvasDrawingSession::DrawPicture(const CanvasPicture& picture, float x, float y)
+{
+    if (_state->RecordsPicture()) throw std::logic_error("a picture cannot draw a picture");
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    Detail::DisplayList& list = _state->List();
+    Command c;
+    c.Kind = Op::Picture;
+    c.X = x;
+    c.Y = y;
+    c.Index = static_cast<std::uint32_t>(list.Pictures.size());
+    c.Box = {x, y, x + static_cast<float>(picture.Width()), y + static_cast<float>(picture.Height())};
+    const std::size_t before = list.Commands.size();
+    _state->Record(c);
+    if (list.Commands.size() != before) list.Pictures.push_back(picture._state);
 }
 
 void CanvasDrawingSession::Flush()

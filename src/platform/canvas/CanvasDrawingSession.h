@@ -13,9 +13,11 @@
 
 namespace Kelvane::Platform {
 
+class CanvasPicture;
 class CanvasRenderTarget;
 
 namespace Detail {
+class PictureState;
 class SessionState;
 }
 
@@ -53,6 +55,9 @@ public:
     void FillRectangle(float x, float y, float width, float height, Color color);
     // UTF-8 text placed at (x, y) by the format's alignments (see CanvasTextFormat).
     void DrawText(std::string_view text, float x, float y, Color color, const CanvasTextFormat& format);
+    // The picture with its origin at (x, y), rounded to whole device pixels.
+    // Throws std::logic_error in a session that records into a picture.
+    void DrawPicture(const CanvasPicture& picture, float x, float y);
 
     // Renders what was recorded so far; later calls draw on top. Throws
     // std::runtime_error when cairo fails.
@@ -66,6 +71,9 @@ public:
     static void SetDefaultThreadCount(int threads);
 
 private:
+    friend class CanvasPicture;
+    explicit CanvasDrawingSession(std::shared_ptr<Detail::PictureState> picture);
+
     std::unique_ptr<Detail::SessionState> _state;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/canvas/detail/DisplayList.h"
 
+#include "platform/canvas/detail/PictureState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -231,6 +233,7 @@ void DisplayList::Reset() noexcept
     Commands.clear();
     Paths.clear();
     Texts.clear();
+    Pictures.clear();
     Styles.clear();
     Dashes.clear();
     HasClear = false;
@@ -294,9 +297,9 @@ std::uint32_t DisplayList::AddStyle(const CanvasStrokeStyle& style)
     return static_cast<std::uint32_t>(Styles.size() - 1);
 }
 
-void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) const
+void DisplayList::Replay(cairo_t* cr, double left, double top, double right, double bottom) const
 {
-    const Rect band{-1.0, top - 1.0, width + 1.0, bottom + 1.0};
+    const Rect band{left - 1.0, top - 1.0, right + 1.0, bottom + 1.0};
     const Rect guard = band.Grown(GuardReach);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     // cairo's 4x4-sample rasteriser: twice as fast as its default, and at map
@@ -385,6 +388,19 @@ void DisplayList::Replay(cairo_t* cr, double width, double top, double bottom) c
                 cairo_set_scaled_font(cr, run.Font);
                 cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
             }
+            break;
+        }
+        case Op::Picture: {
+            const PictureState& picture = *Pictures[c.Index];
+            if (c.Style == 1) {
+                picture.Composite(cr, c.X, c.Y);
+                break;
+            }
+            // Too large to keep as pixels: its calls are drawn as they are.
+            cairo_save(cr);
+            cairo_translate(cr, c.X, c.Y);
+            picture.List().Replay(cr, left - c.X, top - c.Y, right - c.X, bottom - c.Y);
+            cairo_restore(cr);
             break;
         }
         }

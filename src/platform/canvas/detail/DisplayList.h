@@ -13,7 +13,9 @@
 
 namespace Kelvane::Platform::Detail {
 
-enum class Op : std::uint8_t { Clear, FillPath, StrokePath, FillCircle, StrokeCircle, FillRectangle, Text };
+enum class Op : std::uint8_t { Clear, FillPath, StrokePath, FillCircle, StrokeCircle, FillRectangle, Text, Picture };
+
+class PictureState;
 
 // A stroke style as recorded: cairo's terms, dashes still in stroke widths.
 struct StrokeParams {
@@ -27,10 +29,10 @@ struct StrokeParams {
 struct Command {
     Op Kind = Op::Clear;
     Color Paint;
-    std::uint32_t Index = 0; // path, text or stroke style, by kind
-    std::uint32_t Style = 0; // stroke style of StrokePath
+    std::uint32_t Index = 0; // path, text or picture, by kind
+    std::uint32_t Style = 0; // stroke style of StrokePath; of Picture, 1 when its pixels are prepared
     float Width = 0.0f;      // stroke width
-    float X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f; // circle: centre and radius in W; text: origin
+    float X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f; // circle: centre and radius in W; text, picture: origin
     Bounds Box;              // everything the command may touch
 };
 
@@ -49,6 +51,7 @@ public:
     std::vector<Command> Commands;
     std::vector<PathRef> Paths;
     std::vector<std::shared_ptr<const GlyphLayout>> Texts;
+    std::vector<std::shared_ptr<PictureState>> Pictures;
     std::vector<StrokeParams> Styles;
     std::vector<float> Dashes;
     bool HasClear = false;
@@ -57,9 +60,9 @@ public:
     // Index of the recorded style equal to this one, adding it when new.
     std::uint32_t AddStyle(const CanvasStrokeStyle& style);
 
-    // Draws the commands that touch rows [top, bottom) of user space into
-    // cr, which is clipped to those rows.
-    void Replay(cairo_t* cr, double width, double top, double bottom) const;
+    // Draws the commands that touch the box [left, right) x [top, bottom)
+    // of user space into cr, which is clipped to that box.
+    void Replay(cairo_t* cr, double left, double top, double right, double bottom) const;
 };
 
 } // namespace Kelvane::Platform::Detail

@@ -1,0 +1,110 @@
+#include "platform/canvas/CanvasPicture.h"
+
+#include "CanvasTestHelpers.h"
+#include "platform/canvas/CanvasRenderTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using namespace Kelvane::Platform;
+using Kelvane::Platform::Testing::ComparePixels;
+using Kelvane::Platform::Testing::DrawMapLikeFrame;
+using Kelvane::Platform::Testing::PixelDifference;
+
+namespace {
+
+constexpr int Width = 320, Height = 256;
+
+std::vector<Color> Direct()
+{
+    CanvasRenderTarget target(Width, Height);
+    {
+        CanvasDrawingSession ds(target);
+        ds.SetThreadCount(1);
+        DrawMapLikeFrame(ds, Width, Height);
+    }
+    return target.GetPixelColors();
+}
+
+std::vector<Color> FromPicture(const CanvasPicture& picture, float x, float y, int threads)
+{
+    CanvasRenderTarget target(Width, Height);
+    {
+        CanvasDrawingSession ds(target);
+        ds.SetThreadCount(threads);
+        ds.DrawPicture(picture, x, y);
+    }
+    return target.GetPixelColors();
+}
+
+// The part of an image of the frame moved by (dx, dy) that the frame covers.
+std::vector<Color> Shifted(const std::vector<Color>& image, int dx, int dy)
+{
+    std::vector<Color> shifted(image.size());
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (x - dx >= 0 && x - dx < Width && y - dy >= 0 && y - dy < Height)
+                shifted[static_cast<std::size_t>(y * Width + x)] =
+                    image[static_cast<std::size_t>((y - dy) * Width + x - dx)];
+    return shifted;
+}
+
+} // namespace
+
+// Tiles are rasterised with a margin and composited at whole pixels, so a
+// picture shows what drawing its calls gives, wherever it is placed, without
+// seams: only the rounding of compositing differs, by two levels at most,
+// and within 3 px of a canvas edge cairo's antialiasing against the edge of
+// the directly drawn image, which the picture does not have.
+TEST(CanvasPictureTests, APictureShowsItsCallsAtWholePixelPositions)
+{
+    const std::vector<Color> direct = Direct();
+    CanvasPicture picture(Width, Height);
+    {
+        auto ds = picture.CreateDrawingSession();
+        DrawMapLikeFrame(ds, Width, Height);
+    }
+    EXPECT_EQ(picture.RasterBytes(), 0u);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const PixelDifference atOrigin = ComparePixels(direct, FromPicture(picture, 0, 0, threads), Width, 3);
+        EXPECT_LE(atOrigin.Largest, 2);
+        EXPECT_LT(ComparePixels(direct, FromPicture(picture, 0, 0, threads)).Over2, Width * Height / 1000);
+        // Moved by (37, -21): the direct image's own edges are then at x = 37 and y = 234.
+        const std::vector<Color> moved = FromPicture(picture, 37, -21, threads);
+        const std::vector<Color> expected = Shifted(direct, 37, -21);
+        int largest = 0;
+        for (int y = 3; y < Height - 24; ++y) {
+            for (int x = 40; x < Width - 3; ++x) {
+                const auto k = static_cast<std::size_t>(y * Width + x);
+                largest = std::max(largest, ComparePixels({expected[k]}, {moved[k]}).Largest);
+            }
+        }
+        EXPECT_LE(largest, 2);
+        // A fraction of a pixel is rounded away.
+        EXPECT_EQ(FromPicture(picture, 37.4f, -20.6f, threads), moved);
+    }
+    EXPECT_EQ(picture.RasterBytes(), std::size_t{Width} * Height * 4);
+}
+
+TEST(CanvasPictureTests, RecordingAgainReplacesTheCallsAndThePixels)
+{
+    CanvasPicture picture(8, 8);
+    {
+        auto ds = picture.CreateDrawingSession();
+        ds.FillRectangle(0, 0, 8, 8, Colors::White);
+    }
+    EXPECT_EQ(FromPicture(picture, 0, 0, 1)[0], Colors::White);
+    {
+        auto ds = picture.CreateDrawingSession();
+        ds.FillRectangle(0, 0, 4, 4, Color::FromArgb(0xFF, 0xFF, 0, 0));
+        EXPECT_THROW(ds.DrawPicture(picture, 0, 0), std::logic_error);
+    }
+    const std::vector<Color> pixels = FromPicture(picture, 0, 0, 1);
+    EXPECT_EQ(pixels[0], Color::FromArgb(0xFF, 0xFF, 0, 0));
+    EXPECT_EQ(pixels[static_cast<std::size_t>(6 * Width + 6)].A, 0);
+    EXPECT_THROW(CanvasPicture(0, 4), std::invalid_argument);
+    EXPECT_THROW(CanvasPicture(4, 40000), std::invalid_argument);
+}
