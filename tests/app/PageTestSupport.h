@@ -77,6 +77,10 @@ struct MainPageProbe {
 
     void RedrawMap() { Page.RedrawMap(); }
     void ShowMapManager(bool browse) { Page.ShowMapManager(browse); }
+    Platform::Task<bool> PickImportQualityAsync(std::string mapId)
+    {
+        return Page.PickImportQualityAsync(std::move(mapId));
+    }
     Platform::Task<void> SwitchToMap(std::string mapId) { return Page.SwitchToMap(std::move(mapId)); }
     void Connect(int number, Platform::DependencyObject& target) { Page.Connect(number, target); }
     void Wheel(float x, float y, int delta)

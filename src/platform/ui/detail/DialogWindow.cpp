@@ -11,6 +11,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Kelvane::Platform::Detail {
@@ -49,8 +50,15 @@ void DialogWindow::Build()
     _window->set_modal(true);
     _window->set_resizable(false);
     _window->set_title(_settings.Title);
-    if (Platform::Window::HasCurrent()) _window->set_transient_for(Platform::Window::Current().GtkWindow());
-    _window->set_default_size(360, -1);
+    // As wide as a phone's screen, and never wider than the window it belongs to.
+    int width = 360;
+    if (Platform::Window::HasCurrent()) {
+        Gtk::Window& parent = Platform::Window::Current().GtkWindow();
+        _window->set_transient_for(parent);
+        if (parent.get_width() > 0) width = std::min(width, parent.get_width());
+    }
+    _window->set_default_size(width, -1);
+    _window->add_css_class("kelvane-dialog");
 
     auto* layout = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     layout->set_margin(18);
