@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/sensors/CompassReading.h"
+
+namespace Kelvane::Platform {
+
+struct CompassReadingChangedEventArgs {
+    CompassReading Reading;
+};
+
+} // namespace Kelvane::Platform
