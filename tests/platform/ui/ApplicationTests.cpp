@@ -6,6 +6,7 @@
 #include "platform/app/Window.h"
 #include "platform/async/Dispatcher.h"
 #include "support/GtkTest.h"
+#include "support/WindowManager.h"
 
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,23 @@ TEST_F(ApplicationObjectTest, APageLoadsInTheWindowAndUnloadsWhenItCloses)
     Kelvane::Testing::Drain();
     EXPECT_EQ(events, "LUC");
     EXPECT_EQ(visibility, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(ApplicationObjectTest, MinimisingThroughTheWindowManagerHidesTheWindowAndRestoringShowsIt)
+{
+    Kelvane::Testing::WindowManager openbox;
+    Window window;
+    std::vector<bool> visibility;
+    window.VisibilityChanged += [&](Window&, VisibilityChangedEventArgs& args) { visibility.push_back(args.Visible); };
+    window.Activate();
+    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return window.Visible(); }));
+    window.GtkWindow().minimize();
+    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return !window.Visible(); })) << "the minimised state";
+    window.GtkWindow().unminimize();
+    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return window.Visible(); }));
+    EXPECT_EQ(visibility, (std::vector<bool>{true, false, true}));
+    window.Close();
+    Kelvane::Testing::Drain();
 }
 
 TEST_F(ApplicationObjectTest, AFailedNavigationNamesThePageType)
