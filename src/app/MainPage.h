@@ -25,6 +25,9 @@
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/events/Event.h"
+#include "platform/sensors/CompassReadingChangedEventArgs.h"
+#include "platform/sensors/Geocoordinate.h"
+#include "platform/sensors/PositionChangedEventArgs.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasControl.h"
@@ -115,6 +118,7 @@ private:
     void MainPage_Unloaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
     void OnBackRequested(Platform::SystemNavigationManager& sender, Platform::BackRequestedEventArgs& e);
     void UnhookLifecycleEvents() noexcept;
+    Platform::FireAndForget DisposeDatabaseWhenIdle();
 
     // Start-up (MainPageStartup.cpp).
     Platform::FireAndForget MainPage_Loaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
@@ -159,8 +163,26 @@ private:
     Platform::FireAndForget EnsureWorldBasemapAsync();
 
     // GPS, compass and the position marker (MainPageGps.cpp).
-    void StartGps();
+    friend struct GpsProbe; // the GPS and lifecycle page tests
+    Platform::FireAndForget StartGps();
+    void StopGps();
+    void OnGpsPositionChanged(Platform::Geolocator& sender, Platform::PositionChangedEventArgs& e);
+    void OnPositionUpdate(const Platform::Geocoordinate& coordinate);
+    void GpsAnimTimer_Tick();
+    Platform::FireAndForget EnsureGpsCache();
+    Platform::FireAndForget StartCompass();
+    void OnCompassReadingChanged(Platform::Compass& sender, Platform::CompassReadingChangedEventArgs& e);
+    void OnCompassHeading(double heading);
+    void StopCompass();
+    void StartHeadingTimer();
+    void HeadingTimer_Tick();
     void UpdateGpsIndicator();
+    void StartGpsBlink();
+    void GpsBlinkTimer_Tick();
+    void SetGpsGlyph(Platform::Color color);
+    void UpdateDisplayRequest();
+    void RequestDisplayActive();
+    void ReleaseDisplayRequest();
     void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     static void DrawGpsMarker(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
                               const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
@@ -168,6 +190,7 @@ private:
 
     // Side menu, themes, preferences and cache clearing (MainPageMenu.cpp).
     void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void CloseSideMenu(std::function<void()> action);
     void MenuScrim_PointerPressed(Platform::Rectangle& sender, Platform::PointerRoutedEventArgs& e);
     void BtnMenuManageMaps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnMenuThemes_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -361,6 +384,9 @@ private:
     Platform::Event<>::Subscription _resumingHook = 0;
     Platform::Event<>::Subscription _visibilityHook = 0;
     Platform::Event<>::Subscription _backHook = 0;
+    // The page's handlers on the location source and the compass.
+    Platform::Event<>::Subscription _gpsPositionHook = 0;
+    Platform::Event<>::Subscription _compassHook = 0;
 
     // Uses of the open map's database off the UI thread, and who waits for none.
     int _mapWorkInFlight = 0;

@@ -1,34 +1,126 @@
 // The page's outside events: the window hidden and shown, the application
-// suspended and resumed, the page unloaded, the back request. They are hooked
-// from the start; what each does comes with the lifecycle work, so for now
-// they leave everything as it is (an unhandled back request does nothing).
+// suspended and resumed, the page unloaded, the back request.
 #include "app/MainPage.h"
+
+#include "platform/app/Application.h"
+#include "platform/app/SystemNavigationManager.h"
+#include "platform/app/Window.h"
+#include "platform/async/FailureHooks.h"
 
 namespace Kelvane {
 
-void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEventArgs&)
+using Platform::Visibility;
+
+namespace {
+
+bool IsVisible(const Platform::FrameworkElement* element) noexcept
 {
-    // Will stop GPS, save the view and checkpoint the open map under a deferral.
+    return element && element->Visibility() == Visibility::Visible;
+}
+
+} // namespace
+
+void MainPage::OnWindowVisibilityChanged(Platform::Window&, Platform::VisibilityChangedEventArgs& e)
+{
+    if (e.Visible) {
+        if (_gpsWanted && !_geolocator) StartGps();
+        return;
+    }
+    if (_geolocator) {
+        _gpsWanted = true;
+        StopGps();
+    } else {
+        _gpsWanted = false;
+    }
+}
+
+void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEventArgs& e)
+{
+    if (_geolocator) {
+        _gpsWanted = true;
+        StopGps();
+    }
+    SaveViewport();
+    Platform::SuspendingDeferral deferral = e.SuspendingOperation.GetDeferral();
+    try {
+        // The connection is not shared: while an import or a cache query
+        // uses it off the UI thread, the checkpoint waits for the next time.
+        if (_database && _database->IsOpen() && _mapWorkInFlight == 0) _database->Checkpoint();
+    } catch (...) {
+    }
+    deferral.Complete();
 }
 
 void MainPage::OnAppResuming(Platform::Application&)
 {
-    // Will restart GPS when it was running.
-}
-
-void MainPage::OnWindowVisibilityChanged(Platform::Window&, Platform::VisibilityChangedEventArgs&)
-{
-    // Will stop GPS while hidden and restart it when shown.
+    if (_gpsWanted) StartGps();
 }
 
 void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
 {
-    // Will unhook these handlers, save the view, cancel the job and release the map.
+    UnhookLifecycleEvents();
+    // A failed save must not leave GPS, the job or the map running; it is reported at the end.
+    std::exception_ptr saveFailure;
+    try {
+        SaveViewport();
+    } catch (...) {
+        saveFailure = std::current_exception();
+    }
+    if (_cts) _cts->Cancel();
+    ReleaseDisplayRequest();
+    // Before the canvas goes: no fix and no timer may reach it afterwards.
+    if (_geolocator) StopGps();
+    if (_database) {
+        if (_mapWorkInFlight == 0) {
+            _database->Dispose();
+        } else {
+            DisposeDatabaseWhenIdle();
+        }
+    }
+    if (MapCanvas) MapCanvas->RemoveFromVisualTree();
+    MapCanvas = nullptr;
+    if (saveFailure) std::rethrow_exception(saveFailure);
 }
 
-void MainPage::OnBackRequested(Platform::SystemNavigationManager&, Platform::BackRequestedEventArgs&)
+Platform::FireAndForget MainPage::DisposeDatabaseWhenIdle()
 {
-    // Will walk back through the open panels; left unhandled meanwhile.
+    // The cancelled import (or a cache query) still uses it on its thread.
+    const std::weak_ptr<bool> alive = _alive;
+    const std::shared_ptr<Data::MapDatabase> database = _database;
+    co_await WaitForMapWorkAsync();
+    // The page gone meanwhile: the last holder of the database closes it.
+    if (alive.expired()) co_return;
+    database->Dispose();
+}
+
+void MainPage::OnBackRequested(Platform::SystemNavigationManager&, Platform::BackRequestedEventArgs& e)
+{
+    if (IsVisible(SideMenu)) {
+        CloseSideMenu(nullptr);
+    } else if (IsVisible(PreferencesPanel)) {
+        PreferencesPanel->SetVisibility(Visibility::Collapsed);
+    } else if (IsVisible(ThemePanel)) {
+        ThemePanel->SetVisibility(Visibility::Collapsed);
+    } else if (!IsVisible(MapManagerPanel)) {
+        // The platform's own back behaviour.
+        return;
+    } else if (IsVisible(BrowsePanel) && !_browseStack.empty()) {
+        Platform::RoutedEventArgs args;
+        BtnBrowseBack_Click(*BtnBrowseBack, args);
+    } else if (IsVisible(BrowsePanel) && !IsVisible(MyMapsPanel)) {
+        if (!LoadMapNames().Empty()) {
+            BrowsePanel->SetVisibility(Visibility::Collapsed);
+            MyMapsPanel->SetVisibility(Visibility::Visible);
+            RefreshMyMapsList();
+        } else {
+            MapManagerPanel->SetVisibility(Visibility::Collapsed);
+            RedrawMap();
+        }
+    } else {
+        MapManagerPanel->SetVisibility(Visibility::Collapsed);
+        RedrawMap();
+    }
+    e.Handled = true;
 }
 
 } // namespace Kelvane

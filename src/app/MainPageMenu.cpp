@@ -10,6 +10,15 @@ void MainPage::BtnMapManager_Click(Platform::Button&, Platform::RoutedEventArgs&
     ShowMapManager(false);
 }
 
+void MainPage::CloseSideMenu(std::function<void()> action)
+{
+    // Without the slide the menu closes at once; the action follows it.
+    SideMenu->SetVisibility(Platform::Visibility::Collapsed);
+    MenuScrim->SetVisibility(Platform::Visibility::Collapsed);
+    _pendingMenuAction = nullptr;
+    if (action) action();
+}
+
 void MainPage::MenuScrim_PointerPressed(Platform::Rectangle&, Platform::PointerRoutedEventArgs&) {}
 
 void MainPage::BtnMenuManageMaps_Click(Platform::Button&, Platform::RoutedEventArgs&) {}

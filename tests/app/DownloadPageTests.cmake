@@ -7,7 +7,7 @@ kelvane_gui_test(kelvane_app_download_page_tests
     MainPageBrowserTests.cpp
     MainPageDownloadOfferTests.cpp
     MainPageDownloadsTests.cpp
-  LIBS kelvane_app kelvane_loopback_server nlohmann_json::nlohmann_json)
+  LIBS kelvane_app kelvane_loopback_server kelvane_dbus_support nlohmann_json::nlohmann_json)
 # The page finds its markup, the catalogue's boxes and the countries in the build's assets.
 foreach(assets kelvane_geofabrik_assets kelvane_naturalearth_assets)
   if(TARGET ${assets})

@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "support/GtkTest.h"
+#include "support/dbus/ScriptedGeoClue.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -199,6 +200,8 @@ protected:
     std::filesystem::path MapFile(const std::string& mapId) { return Platform::GetDatabasePath(mapId); }
     void SetNames(std::string_view json) { _home.Store()->SetString("map_names", json); }
 
+    // Location allowed, no fix yet: the page's GPS starts and waits.
+    ScriptedGeoClue _geoclue;
     ScopedHome _home;
     Platform::ScriptedDialogHost _dialogs;
     Platform::Application _application{false};
