@@ -9,6 +9,7 @@
 #include "platform/async/RunUntilComplete.h"
 #include "support/OsmBlockWriter.h"
 #include "support/PbfWriter.h"
+#include "support/ProtoWriter.h"
 #include "support/SharedData.h"
 #include "support/TempFolder.h"
 
@@ -131,6 +132,11 @@ TEST(MapImporterTests, RealExtractAtEveryQuality)
         EXPECT_LT(total, previousTotal);
         previous = counts;
         previousTotal = total;
+        if (quality == MapQuality::Original) {
+            EXPECT_EQ(total, 24941);
+            EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM pois"), 553);
+            EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM places"), 34);
+        }
         if (quality == MapQuality::Low) {
             EXPECT_EQ(counts[3], 0);
         }
@@ -249,6 +255,74 @@ TEST(MapImporterTests, NodesOffTheGlobeAreLeftOut)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM pois"), 0);
     EXPECT_EQ(Scalar(database, "SELECT length(geometry) FROM ways WHERE id=10"), 32);
     EXPECT_EQ(Text(database, "SELECT printf('%.1f %.1f', min_lat, max_lat) FROM ways"), "47.1 47.3");
+}
+
+TEST(MapImporterTests, CompactionOfTheNeededIdsKeepsTheNodesOfEarlierWays)
+{
+    // Way 1 needs its nodes before the list passes 2,000,000 ids; 21 ways of
+    // 100,000 references to a node that never comes push it past.
+    TempFolder folder;
+    const auto extract = folder / "many-refs.osm.pbf";
+    PbfWriter file;
+    file.Data(OsmBlockWriter().Node(1, 47.1, 9.1).Node(2, 47.2, 9.2).Way(1, {{"highway", "primary"}}, {1, 2}).Build());
+    const std::vector<std::int64_t> absent(100000, 5000000);
+    for (int block = 0; block < 3; ++block) {
+        OsmBlockWriter bulk;
+        for (int way = 0; way < 7; ++way) bulk.Way(100 + block * 7 + way, {{"highway", "primary"}}, absent);
+        file.Data(bulk.Build());
+    }
+    file.WriteTo(extract);
+    const auto database = folder / "many-refs.osm.db";
+    Import(extract, database);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM ways"), 1);
+    EXPECT_EQ(Scalar(database, "SELECT length(geometry) FROM ways WHERE id=1"), 32);
+}
+
+TEST(MapImporterTests, EachQualitySimplifiesWithItsOwnTolerance)
+{
+    // 37 points up a meridian, 0.00012 degrees apart: every third point stays
+    // at 0.0003, every fifth at 0.0005, every ninth at 0.001.
+    TempFolder folder;
+    const auto extract = folder / "line.osm.pbf";
+    OsmBlockWriter block;
+    std::vector<std::int64_t> refs;
+    for (int i = 0; i < 37; ++i) {
+        block.Node(i + 1, 1.0 + i * 0.00012, 2.0);
+        refs.push_back(i + 1);
+    }
+    PbfWriter().Data(block.Way(1, {{"highway", "primary"}}, refs).Build()).WriteTo(extract);
+    const std::pair<MapQuality, std::int64_t> cases[] = {
+        {MapQuality::Original, 13 * 16},
+        {MapQuality::High, 13 * 16},
+        {MapQuality::Medium, 9 * 16},
+        {MapQuality::Low, 5 * 16},
+    };
+    for (const auto& [quality, bytes] : cases) {
+        const auto database = folder / (std::string(MapQualityName(quality)) + ".osm.db");
+        Import(extract, database, quality);
+        EXPECT_EQ(Scalar(database, "SELECT length(geometry_simple) FROM ways WHERE id=1"), bytes)
+            << MapQualityName(quality);
+    }
+}
+
+TEST(MapImporterTests, TheSecondPassReportsWaysOnceTheFirstWayIsWritten)
+{
+    // Raw blocks padded past a mebibyte, so that each block start is reported.
+    const std::string padding = ProtoWriter().Bytes(99, std::string(1100000, 'x')).Data();
+    TempFolder folder;
+    const auto extract = folder / "padded.osm.pbf";
+    PbfWriter()
+        .Data(OsmBlockWriter().Node(1, 47.1, 9.1).Node(2, 47.2, 9.2).Build() + padding, PbfWriter::Compression::Raw)
+        .Data(OsmBlockWriter().Way(5, {{"highway", "primary"}}, {1, 2}).Build() + padding, PbfWriter::Compression::Raw)
+        .Data(OsmBlockWriter().Node(3, 47.3, 9.3).Build(), PbfWriter::Compression::Raw)
+        .WriteTo(extract);
+    std::vector<std::string> secondPass;
+    for (const std::string& report : Import(extract, folder / "padded.osm.db")) {
+        const double percent = std::stod(report.substr(report.find(' ') + 1));
+        if (percent > 50 && (report[0] == '0' || report[0] == '1')) secondPass.push_back(report.substr(0, 1));
+    }
+    // At the second block no way is written yet; at the third and at the end, one is.
+    EXPECT_THAT(secondPass, ElementsAre("0", "1", "1"));
 }
 
 TEST(MapImporterTests, BatchesOfFiftyThousandRowsSurviveACancellation)

@@ -154,6 +154,24 @@ TEST(OsmPbfParserTests, BlobVariants)
     }
 }
 
+TEST(OsmPbfParserTests, PaddingOfAShortBlobIsZerosEvenAfterALargerBlock)
+{
+    // The first block is the second one followed by one more group: a buffer
+    // that kept the first block's bytes would decode that group twice.
+    const std::string second = OneNodeBlock(7);
+    std::string first = second + ProtoWriter().Message(2, OsmBlockWriter().Node(100, 1.5, 2.5).DenseGroup()).Data();
+    // An even number of padding bytes, so that the zeros read as empty fields.
+    if ((first.size() - second.size()) % 2 != 0) first += ProtoWriter().Varint(18, 0).Data();
+    PbfWriter file;
+    file.Data(first).BlockWithBlob("OSMData",
+                                   ProtoWriter().Varint(2, first.size()).Bytes(3, PbfWriter::Zlib(second)).Data());
+    OsmPbfParser parser;
+    ParserRecorder recorder(parser, ParserRecorder::Nodes);
+    ParseBytes(parser, file.Bytes());
+    EXPECT_THAT(recorder.Lines, ElementsAre("node 7 47.1000000 9.5000000", "node 100 1.5000000 2.5000000",
+                                            "node 7 47.1000000 9.5000000"));
+}
+
 TEST(OsmPbfParserTests, CorruptBlobsFailWithTheInflatersError)
 {
     const std::string block = OneNodeBlock(7);

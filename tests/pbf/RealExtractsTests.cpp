@@ -71,11 +71,10 @@ TEST(RealExtractsTests, LiechtensteinHasWaysPointsOfInterestAndPlaces)
     const auto path = Kelvane::Testing::SharedDataFile("osm/liechtenstein-2021-05-05.osm.pbf");
     if (!path) GTEST_SKIP();
     const Counts counts = ParseFile(*path);
-    // 14,020 buildings and 6,970 highways are in the file; most highways are kept.
-    EXPECT_GT(counts.Ways, 20000);
-    EXPECT_LT(counts.Ways, 28047);
-    EXPECT_GT(counts.Pois, 100);
-    EXPECT_GT(counts.Places, 10);
+    EXPECT_EQ(counts.Nodes, 270635);
+    EXPECT_EQ(counts.Ways, 24941);
+    EXPECT_EQ(counts.Pois, 553);
+    EXPECT_EQ(counts.Places, 34);
     EXPECT_EQ(counts.ProgressEvents, 3); // two steps of a mebibyte, then the end
 }
 

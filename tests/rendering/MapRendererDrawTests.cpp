@@ -508,6 +508,29 @@ TEST_F(MapRendererDrawTests, WaysOfOneColourAndWidthStrokeInBatchesOf500)
     }
 }
 
+TEST_F(MapRendererDrawTests, RoadsOfOneColourKeepTheirOwnWidths)
+{
+    MapTheme theme = MapTheme::Light();
+    const Color colour = Color::FromArgb(0xFF, 0x20, 0x40, 0x60);
+    theme.RoadColors["motorway"] = colour;
+    theme.RoadColors["residential"] = colour;
+    _renderer.Theme = &theme;
+    SetZoom(12.5); // no casings yet
+    const float wide = MapRenderer::GetRoadWidth("motorway", 12.5);
+    const float narrow = MapRenderer::GetRoadWidth("residential", 12.5);
+    ASSERT_GT(wide - narrow, 2);
+    AddWay(OsmElementType::Road, "motorway", {{-20, 100.5f}, {380, 100.5f}});
+    AddWay(OsmElementType::Road, "residential", {{-20, 200.5f}, {380, 200.5f}});
+    Render();
+    const auto inkRows = [&](int centre) {
+        int rows = 0;
+        for (int y = centre - 10; y <= centre + 10; ++y) rows += HasInk(180, y, 181, y + 1) ? 1 : 0;
+        return rows;
+    };
+    EXPECT_GE(inkRows(100), static_cast<int>(wide));
+    EXPECT_LE(inkRows(200), static_cast<int>(std::ceil(narrow)) + 1);
+}
+
 // ---- Labels and points of interest ----
 
 TEST(MapRendererLabelTests, SplitLabelAtTheFirstSeparator)
