@@ -417,7 +417,12 @@ private:
     // gives the token of its new cancellation source.
     Platform::CancellationToken BeginJob();
     void EndJob(bool failed);
-    void CloseFailedJob();
+    Platform::FireAndForget CloseFailedJob();
+    // After a job or batch: the map recorded as active, open and drawn again;
+    // false when none is recorded or it cannot be opened (nothing is open then).
+    Platform::Task<bool> RestoreActiveMapAsync();
+    // The active map again, or the region browser when there is none to show.
+    Platform::Task<void> ShowActiveMapOrBrowserAsync();
     Platform::FireAndForget RetryDownloadAsync();
     Platform::FireAndForget DownloadAllAsync();
     Platform::Task<void> StartBatchDownloadAndImport(std::vector<Download::MapRegion> jobs);

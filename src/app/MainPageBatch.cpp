@@ -91,7 +91,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     UpdateBatchDots(0, 0);
 
     bool cancelled = false;
-    bool failed = false;
+    std::exception_ptr jobFailure;
     try {
         for (const Download::MapRegion& job : jobs) {
             _currentJob = job;
@@ -105,23 +105,28 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
         ShowImportedMap();
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
-    } catch (const Download::DownloadStalledException&) {
-        if (alive.expired()) co_return;
-        failed = true;
-        TxtProgressStatus->SetText("Stalled on region " + RegionOfText(done + 1, count) +
-                                   " \u2014 no data for 10 s.");
-        TxtProgressDetail->SetText("The partial download is kept. You can retry manually.");
     } catch (...) {
-        if (alive.expired()) co_return;
-        failed = true;
-        TxtProgressStatus->SetText("Error on region " + RegionOfText(done + 1, count) + ": " +
-                                   FormatDownloadError(std::current_exception()));
-        TxtProgressDetail->SetText(std::string());
+        jobFailure = std::current_exception();
     }
     if (alive.expired()) co_return;
 
     std::exception_ptr failure;
-    if (cancelled) {
+    if (jobFailure) {
+        // Behind the overlay the map recorded as active (the batch's, once a job is done) is drawn again.
+        co_await RestoreActiveMapAsync();
+        if (alive.expired()) co_return;
+        try {
+            std::rethrow_exception(jobFailure);
+        } catch (const Download::DownloadStalledException&) {
+            TxtProgressStatus->SetText("Stalled on region " + RegionOfText(done + 1, count) +
+                                       " \u2014 no data for 10 s.");
+            TxtProgressDetail->SetText("The partial download is kept. You can retry manually.");
+        } catch (...) {
+            TxtProgressStatus->SetText("Error on region " + RegionOfText(done + 1, count) + ": " +
+                                       FormatDownloadError(std::current_exception()));
+            TxtProgressDetail->SetText(std::string());
+        }
+    } else if (cancelled) {
         try {
             TxtProgressStatus->SetText("Cancelled. Cleaning up...");
             co_await CleanupPartialData();
@@ -145,7 +150,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
                 ShowImportedMap();
             } else {
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
-                RedrawMap();
+                co_await ShowActiveMapOrBrowserAsync();
             }
         } catch (...) {
             failure = std::current_exception();
@@ -156,7 +161,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     BatchDotsPanel->SetVisibility(Visibility::Collapsed);
     BatchDotsPanel->Children().Clear();
     _batchDots.reset();
-    EndJob(failed);
+    EndJob(jobFailure != nullptr);
     displayRequest.RequestRelease();
     if (failure) std::rethrow_exception(failure);
 }

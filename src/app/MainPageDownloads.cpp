@@ -7,6 +7,9 @@
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
+#include "pbf/IncompleteExtractException.h"
+#include "pbf/InflateException.h"
+#include "pbf/PbfFormatException.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/OperationCanceledException.h"
@@ -57,6 +60,26 @@ std::string GroupedWholeNumber(std::int64_t value)
         text += digits[i];
     }
     return text;
+}
+
+void KeepOrDropFailedExtract(const std::filesystem::path& extract, std::exception_ptr failure) noexcept
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Pbf::IncompleteExtractException&) {
+        std::filesystem::path partial = extract;
+        partial += Download::MapDownloadManager::PartialSuffix;
+        std::error_code ignored;
+        std::filesystem::rename(extract, partial, ignored);
+    } catch (const Pbf::PbfFormatException&) {
+        std::error_code ignored;
+        std::filesystem::remove(extract, ignored);
+    } catch (const Pbf::InflateException&) {
+        std::error_code ignored;
+        std::filesystem::remove(extract, ignored);
+    } catch (...) {
+        // Not the file's fault (storage, cancel): it stays for Retry.
+    }
 }
 
 std::shared_ptr<Platform::RadioButton> QualityButton(std::string_view text, bool checked)
@@ -168,7 +191,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     displayRequest.RequestActive();
 
     bool cancelled = false;
-    bool failed = false;
+    std::exception_ptr jobFailure;
     try {
         const Download::MapRegion job = *_currentJob;
         co_await DownloadAndImportRegionAsync(job, token);
@@ -176,25 +199,28 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         ShowImportedMap();
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
-    } catch (const Download::DownloadStalledException&) {
-        if (alive.expired()) co_return;
-        failed = true;
-        TxtProgressStatus->SetText(std::string(StalledText));
-        TxtProgressDetail->SetText(std::string(PartialKeptText));
-        BtnDownload->SetContent(std::string(RetryText));
-        BtnDownload->SetVisibility(Visibility::Visible);
     } catch (...) {
-        if (alive.expired()) co_return;
-        failed = true;
-        TxtProgressStatus->SetText(FormatDownloadError(std::current_exception()));
-        TxtProgressDetail->SetText(std::string());
-        BtnDownload->SetContent(std::string(RetryText));
-        BtnDownload->SetVisibility(Visibility::Visible);
+        jobFailure = std::current_exception();
     }
     if (alive.expired()) co_return;
 
     std::exception_ptr failure;
-    if (cancelled) {
+    if (jobFailure) {
+        // Behind the overlay the map recorded as active is drawn again, for when it is closed.
+        co_await RestoreActiveMapAsync();
+        if (alive.expired()) co_return;
+        try {
+            std::rethrow_exception(jobFailure);
+        } catch (const Download::DownloadStalledException&) {
+            TxtProgressStatus->SetText(std::string(StalledText));
+            TxtProgressDetail->SetText(std::string(PartialKeptText));
+        } catch (...) {
+            TxtProgressStatus->SetText(FormatDownloadError(std::current_exception()));
+            TxtProgressDetail->SetText(std::string());
+        }
+        BtnDownload->SetContent(std::string(RetryText));
+        BtnDownload->SetVisibility(Visibility::Visible);
+    } else if (cancelled) {
         try {
             TxtProgressStatus->SetText("Cancelled. Cleaning up...");
             co_await CleanupPartialData();
@@ -202,20 +228,61 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
             TxtProgressStatus->SetText("Cancelled.");
             TxtProgressDetail->SetText(std::string());
             ProgressOverlay->SetVisibility(Visibility::Collapsed);
-            if (LoadMapNames().Empty()) {
-                ShowMapManager(true);
-            } else {
-                RedrawMap();
-            }
+            co_await ShowActiveMapOrBrowserAsync();
         } catch (...) {
             failure = std::current_exception();
         }
         if (alive.expired()) co_return;
     }
 
-    EndJob(failed);
+    EndJob(jobFailure != nullptr);
     displayRequest.RequestRelease();
     if (failure) std::rethrow_exception(failure);
+}
+
+Platform::Task<bool> MainPage::RestoreActiveMapAsync()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    const std::optional<std::filesystem::path> path =
+        _activeMapId ? std::optional(Platform::GetDatabasePath(*_activeMapId)) : std::nullopt;
+    // The job left the active map open (it imported into it): only its renderer is missing.
+    if (path && _database && _database->IsOpen() && _database->Path() == *path) {
+        if (!_renderer) _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
+        RedrawMap();
+        co_return true;
+    }
+    // A job's own database is not left open without a renderer.
+    co_await CloseOpenMapAsync();
+    if (alive.expired() || !path) co_return false;
+    std::error_code missing;
+    if (!std::filesystem::exists(*path, missing)) co_return false;
+
+    const auto database = std::make_shared<Data::MapDatabase>(*path);
+    _database = database;
+    bool opened = true;
+    try {
+        MapWorkScope opening(*this);
+        co_await database->OpenAsync();
+    } catch (...) {
+        opened = false;
+    }
+    if (alive.expired() || _database != database) co_return false;
+    if (!opened) {
+        co_await CloseOpenMapAsync();
+        co_return false;
+    }
+    _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
+    RedrawMap();
+    co_return true;
+}
+
+Platform::Task<void> MainPage::ShowActiveMapOrBrowserAsync()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    bool shown = false;
+    if (!LoadMapNames().Empty()) shown = co_await RestoreActiveMapAsync();
+    if (alive.expired() || shown) co_return;
+    ShowMapManager(true);
 }
 
 void MainPage::EndJob(bool failed)
@@ -228,17 +295,13 @@ void MainPage::EndJob(bool failed)
     _jobRunning = false;
 }
 
-void MainPage::CloseFailedJob()
+Platform::FireAndForget MainPage::CloseFailedJob()
 {
     ProgressOverlay->SetVisibility(Visibility::Collapsed);
     BtnDownload->SetVisibility(Visibility::Collapsed);
     BtnCancel->SetVisibility(Visibility::Collapsed);
     BtnCancel->SetContent(std::string(CancelCommand));
-    if (LoadMapNames().Empty()) {
-        ShowMapManager(true);
-    } else {
-        RedrawMap();
-    }
+    co_await ShowActiveMapOrBrowserAsync();
 }
 
 Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
@@ -334,6 +397,13 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         co_await CloseOpenMapAsync();
         const auto recover = [target] { Data::InterruptedImport::Recover(target); };
         co_await Platform::RunOnThreadPool(recover);
+        // An extract cut short goes back to being the partial download, which
+        // Retry resumes; a damaged one goes, so that Retry fetches it anew
+        // instead of importing the same bad file again.
+        const std::filesystem::path extractPath = *extract;
+        const auto keepOrDrop = [extractPath, failure] { KeepOrDropFailedExtract(extractPath, failure); };
+        co_await Platform::RunOnThreadPool(keepOrDrop);
+        ensureAlive();
         std::rethrow_exception(failure);
     }
 

@@ -5,11 +5,15 @@
 #include "download/PartialFile.h"
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/OperationCanceledException.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/network/HttpClient.h"
 #include "platform/storage/LocalFolder.h"
 #include "platform/storage/MapsFolder.h"
 
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -20,6 +24,7 @@ namespace Kelvane::Download {
 namespace {
 
 constexpr int PartialContent = 206;
+constexpr int RangeNotSatisfiable = 416;
 
 // The job's file name comes from outside: it must name a file in the folder.
 bool IsPlainFileName(std::string_view name) noexcept
@@ -56,32 +61,65 @@ Platform::Task<std::filesystem::path> MapDownloadManager::DownloadAsync(MapRegio
     if (!job.Url) throw std::invalid_argument("The region has no extract address.");
     if (!IsPlainFileName(job.FileName)) throw std::invalid_argument("Not a plain file name: " + job.FileName);
 
-    const std::filesystem::path finalPath = Platform::GetMapsFolder() / job.FileName;
-    std::filesystem::path partialPath = finalPath;
-    partialPath += PartialSuffix;
-
+    // The file work runs on the pool, so that slow storage never holds the UI
+    // thread; the download waits for each step, which keeps the writes in
+    // order and the progress reports on the thread that started it.
+    std::filesystem::path finalPath;
+    std::filesystem::path partialPath;
     std::int64_t offset = 0;
-    {
+    const auto locate = [&job, &finalPath, &partialPath, &offset] {
+        finalPath = Platform::GetMapsFolder() / job.FileName;
+        partialPath = finalPath;
+        partialPath += PartialSuffix;
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(partialPath, error);
         if (!error) offset = static_cast<std::int64_t>(size);
-    }
+    };
+    co_await Platform::RunOnThreadPool(locate);
 
-    {
+    std::optional<Platform::HttpResponse> response;
+    std::int64_t totalBytes = 0;
+    for (bool restarted = false;;) {
         Platform::HttpRequest request;
         request.Url = *job.Url;
         if (offset > 0) request.RangeFrom = offset;
         const Platform::HttpClient client;
-        Platform::HttpResponse response = co_await client.SendAsync(std::move(request), token);
+        response = co_await client.SendAsync(std::move(request), token);
 
-        const int status = response.StatusCode();
-        if (!response.IsSuccessStatusCode()) throw HttpStatusException(status);
-        const std::optional<std::int64_t> length = response.ContentLength();
+        const int status = response->StatusCode();
+        // A partial that the server cannot continue is of an older extract, or
+        // not of this one: a 416, or a part that does not start at its end.
+        // Spliced, it would be a damaged file; it is dropped and the whole
+        // extract fetched once.
+        const bool stale = offset > 0 && (status == RangeNotSatisfiable ||
+                                          (status == PartialContent && response->ContentRangeStart() != offset));
+        if (stale && !restarted) {
+            restarted = true;
+            response.reset();
+            offset = 0;
+            // Emptied when the new body starts, should this fail.
+            const auto discard = [&partialPath] {
+                std::error_code ignored;
+                std::filesystem::remove(partialPath, ignored);
+            };
+            co_await Platform::RunOnThreadPool(discard);
+            continue;
+        }
+        if (!response->IsSuccessStatusCode()) throw HttpStatusException(status);
+        const std::optional<std::int64_t> length = response->ContentLength();
         // Anything but 206 is the whole extract: start again from its first byte.
         if (status != PartialContent) offset = 0;
-        const std::int64_t totalBytes = length ? offset + *length : 0;
+        totalBytes = length ? offset + *length : 0;
+        break;
+    }
 
-        PartialFile file(partialPath, offset > 0);
+    std::unique_ptr<PartialFile> file;
+    const bool append = offset > 0;
+    const auto open = [&file, &partialPath, append] { file = std::make_unique<PartialFile>(partialPath, append); };
+    co_await Platform::RunOnThreadPool(open);
+
+    std::exception_ptr failure;
+    try {
         std::vector<std::uint8_t> buffer(ReadSize);
         std::int64_t received = offset;
         for (;;) {
@@ -91,7 +129,7 @@ Platform::Task<std::filesystem::path> MapDownloadManager::DownloadAsync(MapRegio
                 window.CancelAfter(_stallWindow);
                 const Platform::CancellationToken windowToken = window.Token();
                 try {
-                    count = co_await response.ReadAsync(buffer, windowToken);
+                    count = co_await response->ReadAsync(buffer, windowToken);
                 } catch (const Platform::OperationCanceledException&) {
                     if (token.IsCancellationRequested()) throw;
                     throw DownloadStalledException();
@@ -99,18 +137,32 @@ Platform::Task<std::filesystem::path> MapDownloadManager::DownloadAsync(MapRegio
             }
             if (count == 0) break;
             token.ThrowIfCancellationRequested();
-            file.Write(std::span<const std::uint8_t>(buffer.data(), count));
+            const std::span<const std::uint8_t> bytes(buffer.data(), count);
+            const auto write = [&file, bytes] { file->Write(bytes); };
+            co_await Platform::RunOnThreadPool(write);
             received += static_cast<std::int64_t>(count);
             if (Progress.HasSubscribers()) {
                 const DownloadProgress progress(received, totalBytes);
                 Progress.Raise(progress);
             }
         }
-        file.Close();
+        response.reset();
+        // rename() replaces an existing extract in one step.
+        const auto finish = [&file, &partialPath, &finalPath] {
+            file->Close();
+            file.reset();
+            std::filesystem::rename(partialPath, finalPath);
+        };
+        co_await Platform::RunOnThreadPool(finish);
+    } catch (...) {
+        failure = std::current_exception();
     }
-
-    // rename() replaces an existing extract in one step.
-    std::filesystem::rename(partialPath, finalPath);
+    if (failure) {
+        // Written out and closed there too: the partial keeps every byte received.
+        const auto release = [&file] { file.reset(); };
+        co_await Platform::RunOnThreadPool(release);
+        std::rethrow_exception(failure);
+    }
     co_return finalPath;
 }
 

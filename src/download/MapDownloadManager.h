@@ -14,8 +14,11 @@ namespace Kelvane::Download {
 
 // Fetches a region's extract into the "Maps" folder: into "<file>.partial",
 // resumed from its length by a range request, and renamed to the job's
-// FileName once the whole body has arrived. UI thread; the manager must
-// outlive its downloads.
+// FileName once the whole body has arrived. A partial the server cannot
+// continue (416, or a 206 whose Content-Range does not start at its end) is
+// dropped and the whole extract fetched once. Started on the UI thread, whose
+// reports and continuations stay there; the file work runs on the pool. The
+// manager must outlive its downloads.
 class MapDownloadManager {
 public:
     static constexpr std::chrono::seconds DefaultStallWindow{10};

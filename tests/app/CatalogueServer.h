@@ -79,8 +79,9 @@ public:
         return found != _extractPaths.end() ? found->second : std::string();
     }
 
-    // Serves bytes as the region's extract: the whole file with 200, or with
-    // 206 from the offset of a "bytes=N-" range inside it; adjust may change
+    // Serves bytes as the region's extract: the whole file with 200, with 206
+    // from the offset of a "bytes=N-" range inside it, or 416 for a range
+    // past its end, as a real server does; adjust may change
     // each answer (status, pieces, a hang...).
     void ServeExtract(std::string_view id, std::string bytes, Adjust adjust = {})
     {
@@ -117,8 +118,9 @@ public:
         if (request.Range && request.Range->starts_with(prefix)) {
             from = std::stoull(request.Range->substr(prefix.size()));
         }
-        if (from == 0 || from >= bytes.size()) return LoopbackResponse::Of(200, bytes);
-        return LoopbackResponse::Of(206, bytes.substr(from));
+        if (from == 0) return LoopbackResponse::Of(200, bytes);
+        if (from >= bytes.size()) return LoopbackResponse::Of(416, "");
+        return LoopbackResponse::PartOf(bytes, from);
     }
 
 private:

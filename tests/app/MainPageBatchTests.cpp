@@ -179,11 +179,15 @@ TEST_F(MainPageBatchTest, AStallOnTheThirdEndsTheBatchAndKeepsItsPartial)
     EXPECT_FALSE(installed.Contains("wales"));
     ExpectDotsGone();
 
-    // Close leaves the overlay; a map is recorded, so the view is shown.
+    // Close leaves the overlay; the batch's map is recorded, so it is drawn.
     ASSERT_EQ(Downloads().Cancel().Content(), "Close");
     Click(Downloads().Cancel());
     EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
     EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Downloads().ActiveMapId(), "great-britain");
+    ASSERT_NE(Downloads().Database(), nullptr);
+    EXPECT_EQ(Downloads().Database()->Path(), MapFile("great-britain"));
+    EXPECT_TRUE(Downloads().HasRenderer());
 }
 
 TEST_F(MainPageBatchTest, DeclinedQuestionsStartNothing)

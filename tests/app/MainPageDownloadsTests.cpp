@@ -45,6 +45,31 @@ protected:
         TapRow(name);
     }
 
+    // Monaco installed and shown as the active map before the job.
+    void StartOnMonaco()
+    {
+        WriteMapFile(MapFile("monaco"), {{"monaco", "Monaco"}}, {{43.73, 7.42}});
+        SetNames(R"({"monaco":"Monaco"})");
+        _home.Store()->SetString("active_map_id", "monaco");
+        Start(1000, 700);
+        ASSERT_TRUE(Downloads().HasRenderer());
+        // The catalogue, loaded by the browser; the download hides the manager.
+        Downloads().ShowBrowser();
+        ASSERT_TRUE(IterateUntil([&] { return Status() == "Select Region" && !Downloads().BrowseItems().empty(); }));
+    }
+
+    // The map recorded as active is open and drawn, with nothing over it.
+    void ExpectMonacoShown()
+    {
+        EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+        ASSERT_NE(Downloads().Database(), nullptr);
+        EXPECT_TRUE(Downloads().Database()->IsOpen());
+        EXPECT_EQ(Downloads().Database()->Path(), MapFile("monaco"));
+        EXPECT_TRUE(Downloads().HasRenderer());
+        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+        EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Collapsed);
+    }
+
     static std::int64_t Size(const std::filesystem::path& path)
     {
         std::error_code error;
@@ -202,6 +227,100 @@ TEST_F(MainPageDownloadsTest, ACancelDuringTheDownloadDeletesThePartialAndTheExt
     EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Visible);
     EXPECT_EQ(Downloads().BrowsePanel().Visibility(), Visibility::Visible);
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
+}
+
+TEST_F(MainPageDownloadsTest, AfterACancelTheActiveMapIsDrawnAgain)
+{
+    // Cancelled while downloading, and while importing.
+    ServeSlowly("liechtenstein", _liechtenstein, 32 * 1024, 20ms);
+    StartOnMonaco();
+    for (const bool duringImport : {false, true}) {
+        SCOPED_TRACE(duringImport ? "import" : "download");
+        if (duringImport) WriteBytes(Extract("liechtenstein"), _liechtenstein);
+        ChooseQuality("Original");
+        Downloads().DownloadRegion("liechtenstein");
+        if (duringImport) {
+            ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text().starts_with("Import"); }));
+        } else {
+            ASSERT_TRUE(IterateUntil([&] { return Size(Partial("liechtenstein")) > 0; }));
+        }
+        Click(Downloads().Cancel());
+        ASSERT_TRUE(WaitForJobEnd());
+        EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled.");
+        EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
+        EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+        ExpectMonacoShown();
+        EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    }
+}
+
+TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsItAgain)
+{
+    // Not an extract at all, then the real one.
+    const std::string damaged(300000, '\x5A');
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number == 1) answer = LoopbackResponse::Of(200, damaged);
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Download failed: ")) << Downloads().ProgressStatus().Text();
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+
+    // Closed, the map that was active before is back.
+    Click(Downloads().Cancel());
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().HasRenderer(); }));
+    ExpectMonacoShown();
+
+    // Asked for again, the whole extract is fetched and imported.
+    std::filesystem::remove(MapFile("liechtenstein"));
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].Range.has_value());
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
+TEST_F(MainPageDownloadsTest, AnExtractCutShortIsKeptAsThePartialThatRetryResumes)
+{
+    // The server's first answer ends inside a block, though it says it is whole.
+    static constexpr std::size_t cut = 1500000;
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number == 1) answer = LoopbackResponse::Of(200, _liechtenstein.substr(0, cut));
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_EQ(Size(Partial("liechtenstein")), static_cast<std::int64_t>(cut));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+    EXPECT_TRUE(Downloads().HasRenderer());
+
+    Click(Downloads().Retry());
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
+    EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
 TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRequest)

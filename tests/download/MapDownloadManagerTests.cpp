@@ -5,6 +5,7 @@
 
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/DispatcherTimer.h"
 #include "platform/async/RunUntilComplete.h"
 #include "platform/network/HttpRequestException.h"
 
@@ -13,8 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -109,10 +116,9 @@ TEST_F(MapDownloadManagerTests, ResumeOffsetAndTotalByStatusAndLength)
         _reports.clear();
         WritePartial(extract.substr(0, 1000));
         _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
-            LoopbackResponse answer;
-            answer.Status = c.Status;
             EXPECT_EQ(request.Range, "bytes=1000-");
-            answer.Body = c.Appends ? extract.substr(1000) : extract;
+            LoopbackResponse answer = c.Appends ? LoopbackResponse::PartOf(extract, 1000)
+                                                : LoopbackResponse::Of(c.Status, extract);
             answer.AnnounceLength = c.AnnounceLength;
             answer.PieceSize = 3000;
             answer.PieceInterval = 30ms;
@@ -152,7 +158,7 @@ TEST_F(MapDownloadManagerTests, RangeOnlyForANonEmptyPartialFile)
 
 TEST_F(MapDownloadManagerTests, RefusedStatusWritesNothing)
 {
-    for (const int status : {416, 403, 404, 429, 503}) {
+    for (const int status : {403, 404, 429, 503}) {
         WritePartial("complete already");
         _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(status, "refused"));
         try {
@@ -174,7 +180,7 @@ TEST_F(MapDownloadManagerTests, EmptyBodyCompletesWithoutReports)
     EXPECT_EQ(Final(), "");
 
     WritePartial("first part");
-    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(206, ""));
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::PartOf("first part", 10));
     EXPECT_EQ(Download(), FinalPath());
     EXPECT_EQ(Final(), "first part");
     EXPECT_TRUE(_reports.empty());
@@ -201,10 +207,51 @@ TEST_F(MapDownloadManagerTests, BodyCutBeforeItsLengthFailsKeepsThePartialAndRes
 
     _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
         EXPECT_EQ(request.Range, "bytes=7000-");
-        return LoopbackResponse::Of(206, extract.substr(7000));
+        return LoopbackResponse::PartOf(extract, 7000);
     });
     Download();
     EXPECT_TRUE(Final() == extract);
+}
+
+TEST_F(MapDownloadManagerTests, APartialTheServerCannotContinueIsDroppedAndTheExtractFetchedOnce)
+{
+    // The partial of an older extract: the server's part does not start at
+    // its end, or lies past the new extract's end, or is not said at all.
+    const std::string newer = Extract(12000);
+    const std::string older(8000, 'o');
+    const struct {
+        const char* Name;
+        std::function<LoopbackResponse()> Ranged;
+    } cases[] = {
+        {"part from elsewhere", [&] { return LoopbackResponse::PartOf(newer, 4000); }},
+        {"part without its range", [&] { return LoopbackResponse::Of(206, newer.substr(8000)); }},
+        {"416", [&] { return LoopbackResponse::Of(416, ""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(FinalPath());
+        WritePartial(older);
+        const std::size_t before = _server.Requests().size();
+        _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
+            return request.Range ? c.Ranged() : LoopbackResponse::Of(200, newer);
+        });
+        EXPECT_EQ(Download(), FinalPath());
+        EXPECT_TRUE(Final() == newer);
+        const auto requests = _server.Requests();
+        ASSERT_EQ(requests.size() - before, 2u);
+        EXPECT_EQ(requests[before].Range, "bytes=8000-");
+        EXPECT_EQ(requests[before + 1].Range, std::nullopt);
+    }
+
+    // Only once: a server that refuses the whole extract too fails the download.
+    WritePartial(older);
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(416, ""));
+    try {
+        Download();
+        ADD_FAILURE() << "a refused extract was taken for a download";
+    } catch (const HttpStatusException& error) {
+        EXPECT_EQ(error.StatusCode(), 416);
+    }
 }
 
 TEST_F(MapDownloadManagerTests, SlowButSteadyServerNeverStalls)
@@ -254,6 +301,38 @@ TEST_F(MapDownloadManagerTests, CancelDuringAReadIsACancellationNotAStall)
     EXPECT_THROW(Download(manager, cancel.Token()), OperationCanceledException);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(Partial()->size(), 5000u);
+}
+
+TEST_F(MapDownloadManagerTests, StorageThatBlocksDoesNotHoldTheUiThread)
+{
+    // A FIFO in the partial file's place: opening it for writing waits for a
+    // reader, as slow storage would. The UI thread must go on meanwhile.
+    _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(200, Extract(100000)));
+    std::filesystem::create_directories(_folders.Maps());
+    ASSERT_EQ(::mkfifo(PartialPath().c_str(), 0644), 0);
+    std::atomic<int> ticks = 0;
+    std::atomic<int> ticksWhileBlocked = -1;
+    Kelvane::Platform::DispatcherTimer timer;
+    timer.SetInterval(20ms);
+    timer.Tick += [&ticks] { ++ticks; };
+    timer.Start();
+    std::thread reader([this, &ticks, &ticksWhileBlocked] {
+        std::this_thread::sleep_for(1s);
+        ticksWhileBlocked = ticks.load();
+        const int fd = ::open(PartialPath().c_str(), O_RDONLY);
+        char buffer[4096];
+        while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    try {
+        Download();
+    } catch (const std::exception&) {
+        // A FIFO cannot be emptied: what matters is the wait before.
+    }
+    reader.join();
+    timer.Stop();
+    EXPECT_GE(ticksWhileBlocked.load(), 10);
 }
 
 TEST_F(MapDownloadManagerTests, JobsThatCannotBeDownloaded)

@@ -45,6 +45,16 @@ struct LoopbackResponse {
         response.Body = std::move(body);
         return response;
     }
+
+    // 206 with the bytes of whole from the offset on, and the Content-Range that says so.
+    static LoopbackResponse PartOf(std::string_view whole, std::size_t from)
+    {
+        LoopbackResponse response = Of(206, std::string(whole.substr(from)));
+        response.Headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                           std::to_string(whole.size() - 1) + "/" +
+                                                           std::to_string(whole.size()));
+        return response;
+    }
 };
 
 // An HTTP/1.1 server on 127.0.0.1 and a free port, for the process's tests.

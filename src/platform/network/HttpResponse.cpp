@@ -33,8 +33,10 @@ Task<std::string> ReadRest(std::shared_ptr<Detail::HttpTransfer> transfer, std::
 } // namespace
 
 HttpResponse::HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker, int statusCode,
-                           std::optional<std::int64_t> contentLength) noexcept
-    : _statusCode(statusCode), _contentLength(contentLength), _transfer(std::move(transfer)), _worker(std::move(worker))
+                           std::optional<std::int64_t> contentLength,
+                           std::optional<std::int64_t> contentRangeStart) noexcept
+    : _statusCode(statusCode), _contentLength(contentLength), _contentRangeStart(contentRangeStart),
+      _transfer(std::move(transfer)), _worker(std::move(worker))
 {
 }
 

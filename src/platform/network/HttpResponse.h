@@ -32,6 +32,9 @@ public:
     bool IsSuccessStatusCode() const noexcept { return _statusCode >= 200 && _statusCode <= 299; }
     // The length the server announced for the body; absent when it announced none.
     std::optional<std::int64_t> ContentLength() const noexcept { return _contentLength; }
+    // The first byte of the "Content-Range" the server sent with a part of the
+    // body; absent when it sent none (or one this client cannot read).
+    std::optional<std::int64_t> ContentRangeStart() const noexcept { return _contentRangeStart; }
 
     // Reads up to buffer.size() bytes (at least one) of the body as they
     // arrive; completes with 0 at its end, on the thread that started the
@@ -50,10 +53,11 @@ public:
 private:
     friend class HttpClient;
     HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker, int statusCode,
-                 std::optional<std::int64_t> contentLength) noexcept;
+                 std::optional<std::int64_t> contentLength, std::optional<std::int64_t> contentRangeStart) noexcept;
 
     int _statusCode = 0;
     std::optional<std::int64_t> _contentLength;
+    std::optional<std::int64_t> _contentRangeStart;
     std::shared_ptr<Detail::HttpTransfer> _transfer;
     // Declared last: released first, it stops the transfer and waits for it.
     std::jthread _worker;

@@ -44,6 +44,17 @@ std::string_view Trim(std::string_view text) noexcept
     return text;
 }
 
+// "bytes <first>-<last>/<total or *>": the first byte; absent for any other form.
+std::optional<std::int64_t> ParseRangeStart(std::string_view value) noexcept
+{
+    if (!StartsWithNoCase(value, "bytes ")) return std::nullopt;
+    const std::string_view range = Trim(value.substr(6));
+    std::int64_t first = -1;
+    const auto [end, error] = std::from_chars(range.data(), range.data() + range.size(), first);
+    if (error != std::errc() || end == range.data() + range.size() || *end != '-' || first < 0) return std::nullopt;
+    return first;
+}
+
 void PostTo(bool uiThread, std::function<void()> work)
 {
     if (uiThread) {
@@ -307,6 +318,7 @@ void HttpTransfer::ParseHeaderLine(std::string_view line)
         // A new response: an interim one, a redirect, or the final one.
         _blockStatus = 0;
         _blockLength.reset();
+        _blockRangeStart.reset();
         _blockHasLocation = false;
         _blockHasTransferEncoding = false;
         const std::size_t space = line.find(' ');
@@ -331,6 +343,8 @@ void HttpTransfer::ParseHeaderLine(std::string_view line)
         } else {
             _blockLength.reset();
         }
+    } else if (is("content-range")) {
+        _blockRangeStart = ParseRangeStart(value);
     } else if (is("location")) {
         _blockHasLocation = !value.empty();
     } else if (is("transfer-encoding")) {
@@ -361,6 +375,7 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
             head.StatusCode = self._blockStatus;
             // A transfer coding says the length is not the body's.
             if (!self._blockHasTransferEncoding) head.ContentLength = self._blockLength;
+            head.ContentRangeStart = self._blockRangeStart;
             self._head = head;
             waiter = self.TakeReadyWaiterLocked();
         }

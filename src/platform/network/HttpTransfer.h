@@ -32,6 +32,8 @@ struct HttpTransferOptions {
 struct HttpResponseHead {
     int StatusCode = 0;
     std::optional<std::int64_t> ContentLength;
+    // The first byte of a "Content-Range: bytes first-last/total" header.
+    std::optional<std::int64_t> ContentRangeStart;
 };
 
 // One GET request, shared by the worker thread that runs it and the response
@@ -105,6 +107,7 @@ private:
     // Header block being read; touched by the worker only.
     int _blockStatus = 0;
     std::optional<std::int64_t> _blockLength;
+    std::optional<std::int64_t> _blockRangeStart;
     bool _blockHasLocation = false;
     bool _blockHasTransferEncoding = false;
 
