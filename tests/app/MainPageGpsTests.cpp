@@ -1,6 +1,7 @@
 #include "GpsProbe.h"
 
 #include "platform/app/DisplayRequest.h"
+#include "support/dbus/ScriptedSensorProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,22 @@ TEST_F(GpsPageTest, ASlowCourseIsIgnoredAndTheCompassWaitsFourSecondsAfterACours
     EXPECT_TRUE(std::isnan(Gps().TargetHeading()));
     EXPECT_EQ(Gps().GpsLat(), VaduzLat) << "the marker stays";
     EXPECT_FALSE(Gps().HeadingRunning());
+    WaitUntilIdle();
+}
+
+TEST_F(GpsPageTest, TheCompassSteersTheConeWhileGpsRunsAndIsReleasedWhenItStops)
+{
+    ScriptedSensorProxy sensors(true);
+    StartWithMap();
+    ASSERT_TRUE(IterateUntil([&] { return Gps().HasCompass(); })) << "claimed when GPS started";
+    EXPECT_EQ(sensors.Calls("ClaimCompass"), 1);
+    sensors.SetHeading(75);
+    ASSERT_TRUE(IterateUntil([&] { return Gps().TargetHeading() == 75; }));
+    EXPECT_EQ(Gps().Heading(), 75) << "the first heading is taken at once";
+
+    Gps().StopGps();
+    EXPECT_FALSE(Gps().HasCompass());
+    EXPECT_TRUE(IterateUntil([&] { return sensors.Calls("ReleaseCompass") == 1; }));
     WaitUntilIdle();
 }
 
