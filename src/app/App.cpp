@@ -3,6 +3,7 @@
 #include "app/MainPage.h"
 #include "app/StartupLog.h"
 #include "platform/app/Window.h"
+#include "platform/async/FailureHooks.h"
 #include "platform/sqlite/SqliteException.h"
 #include "platform/ui/MessageDialog.h"
 
@@ -88,7 +89,10 @@ void App::OnNavigationFailed(Platform::Frame&, Platform::NavigationFailedEventAr
     // The launch ends here, before it shows the window: show it now, so that
     // the error does not leave a program running without a window to close.
     Platform::Window::Current().Activate();
-    throw std::runtime_error("Failed to load Page " + e.SourcePageType);
+    // With the page's own error: the page type alone tells nobody what to mend.
+    std::string message = "Failed to load Page " + e.SourcePageType;
+    if (e.Exception) message += ": " + Platform::FailureHooks::Describe(e.Exception);
+    throw std::runtime_error(message);
 }
 
 Platform::FireAndForget App::OnUnhandledException(Platform::Application&, Platform::UnhandledExceptionEventArgs& e)

@@ -165,9 +165,21 @@ MainPage::MainPage()
     _countries = std::make_unique<Download::NaturalEarthIndex>();
     _browseStack.clear();
     _worldLevelStack.clear();
-    _theme = &LoadTheme();
-    _keepDisplayOn = LoadKeepDisplayOn();
-    _deletePbfAfterImport = LoadDeletePbfAfterImport();
+    // A store that cannot be read leaves the defaults; start-up shows why once
+    // the page is there to show it.
+    const auto readSettings = [this](const auto& read) {
+        if (_settingsFailure) return;
+        try {
+            read();
+        } catch (...) {
+            _settingsFailure = std::current_exception();
+        }
+    };
+    readSettings([this] {
+        _theme = &LoadTheme();
+        _keepDisplayOn = LoadKeepDisplayOn();
+        _deletePbfAfterImport = LoadDeletePbfAfterImport();
+    });
 
     Loaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Loaded(sender, e); };
     Unloaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Unloaded(sender, e); };
@@ -181,7 +193,7 @@ MainPage::MainPage()
             [this](Platform::Window& sender, Platform::VisibilityChangedEventArgs& e) {
                 OnWindowVisibilityChanged(sender, e);
             };
-        LoadViewport();
+        readSettings([this] { LoadViewport(); });
         MapCanvas->SetClearColor(_theme->BackgroundColor);
         _navigation = &Platform::SystemNavigationManager::GetForCurrentView();
         _backHook = _navigation->BackRequested +=

@@ -50,6 +50,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -314,6 +315,8 @@ private:
     bool IsBasemapLoading = false;
     // Whether a view was saved by an earlier run (read with the saved view).
     bool _viewportSavedBeforeStart = false;
+    // Why the constructor could not read the settings; start-up fails with it.
+    std::exception_ptr _settingsFailure;
 
     // The element fields, in the order of the element table. The markup owns the elements.
     Platform::CanvasControl* MapCanvas = nullptr;

@@ -23,9 +23,11 @@ Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::Rou
         failure = std::current_exception();
     }
     if (!failure || alive.expired()) co_return;
+    const std::string text = Platform::FailureHooks::Describe(failure);
+    Log("Startup Error: " + text);
     ProgressOverlay->SetVisibility(Visibility::Visible);
     TxtProgressTitle->SetText("Startup Error");
-    TxtProgressStatus->SetText(Platform::FailureHooks::Describe(failure));
+    TxtProgressStatus->SetText(text);
     // Nothing to retry.
     BtnDownload->SetVisibility(Visibility::Collapsed);
 }
@@ -33,6 +35,7 @@ Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::Rou
 Platform::Task<void> MainPage::InitializeAsync()
 {
     const std::weak_ptr<bool> alive = _alive;
+    if (_settingsFailure) std::rethrow_exception(_settingsFailure);
     // An import that a crash or a kill ended leaves a marker: its map is settled before it could be registered.
     if (const std::filesystem::path maps = Platform::GetMapsFolder(); Data::InterruptedImport::AnyIn(maps)) {
         const auto recover = [maps] { Data::InterruptedImport::RecoverFolder(maps); };

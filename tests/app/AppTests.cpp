@@ -58,9 +58,8 @@ TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
     g_timeout_add(
         20,
         [](gpointer) -> gboolean {
-            if (!LogHas("UNHANDLED EXCEPTION: std::runtime_error: Failed to load Page Kelvane::MainPage")) {
-                return G_SOURCE_CONTINUE;
-            }
+            const auto messages = LogMessages();
+            if (messages.empty() || !messages.back().starts_with("UNHANDLED EXCEPTION: ")) return G_SOURCE_CONTINUE;
             EXPECT_TRUE(Platform::Window::Current().Visible());
             Platform::Window::Current().Close();
             return G_SOURCE_REMOVE;
@@ -71,15 +70,14 @@ TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
     Platform::DialogHost::SetCurrent(nullptr);
     EXPECT_EQ(status, 0);
     const auto messages = LogMessages();
-    const std::vector<std::string> expected{
-        "OnLaunched",
-        "Navigating to MainPage",
-        "UNHANDLED EXCEPTION: std::runtime_error: Failed to load Page Kelvane::MainPage",
-    };
+    // The page's own error follows: which file and what went wrong.
+    const std::string error = "std::runtime_error: Failed to load Page Kelvane::MainPage: std::runtime_error: "
+                              "Cannot read the page markup " + (assets.Path() / "MainPage.ui").string();
+    const std::vector<std::string> expected{"OnLaunched", "Navigating to MainPage", "UNHANDLED EXCEPTION: " + error};
     EXPECT_EQ(std::vector<std::string>(messages.begin() + 3, messages.end()), expected);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].Title, "Kelvane Error");
-    EXPECT_EQ(dialogs.Shown()[0].Content, "std::runtime_error: Failed to load Page Kelvane::MainPage");
+    EXPECT_EQ(dialogs.Shown()[0].Content, error);
 }
 
 // The application object alone, its dialogs scripted.

@@ -18,6 +18,19 @@ const std::vector<TestWay> ZurichWays{{47.36, 8.53}, {47.38, 8.55}};
 
 class StartupTests : public PageTest {
 protected:
+    // Starts with $KELVANE_HOME at `home` and expects the start-up error with the cause.
+    void StartInUnusableHome(const std::filesystem::path& home)
+    {
+        ::setenv("KELVANE_HOME", home.c_str(), 1);
+        Start();
+        ::setenv("KELVANE_HOME", _home.Path().c_str(), 1);
+        EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Visible);
+        EXPECT_EQ(Probe().TxtProgressTitle().Text(), "Startup Error");
+        const std::string status = Probe().TxtProgressStatus().Text();
+        EXPECT_NE(status.find("filesystem_error"), std::string::npos) << status;
+        EXPECT_NE(status.find((_home.Path() / "plain-file").string()), std::string::npos) << status;
+    }
+
     std::vector<std::string> PageLines()
     {
         std::vector<std::string> lines;
@@ -208,6 +221,42 @@ TEST_F(StartupTests, AStoreThatCannotBeReadShowsTheStartupError)
     EXPECT_NE(Probe().TxtProgressStatus().Text().find("filesystem_error"), std::string::npos)
         << Probe().TxtProgressStatus().Text();
     EXPECT_EQ(Probe().BtnDownload().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(LogHas("Startup Error: " + Probe().TxtProgressStatus().Text()));
+}
+
+TEST_F(StartupTests, ADamagedSettingsFileShowsTheStartupErrorAndIsKeptAside)
+{
+    ScopedHome damaged;
+    const std::string garbage(8192, 'g');
+    WriteBytes(damaged.Path() / "settings.db", garbage);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    // The fresh store that replaces it must not send the download offer to the provider.
+    Start(640, 480, [&] { damaged.Store()->SetString("download_server", "http://127.0.0.1:9/"); });
+    EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Probe().TxtProgressTitle().Text(), "Startup Error");
+    const std::string status = Probe().TxtProgressStatus().Text();
+    EXPECT_NE(status.find((damaged.Path() / "settings.db").string()), std::string::npos) << status;
+    EXPECT_NE(status.find("file is not a database"), std::string::npos) << status;
+    const auto messages = LogMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& line) {
+        return line == "Startup Error: " + status;
+    }));
+    // Kept, not deleted; the map is untouched and the next start has a working store.
+    EXPECT_EQ(ReadBytes(damaged.Path() / "settings.db.damaged"), garbage);
+    EXPECT_TRUE(std::filesystem::exists(MapFile("zurich")));
+    EXPECT_EQ(damaged.Store()->TryGetString("download_server"), "http://127.0.0.1:9/");
+}
+
+TEST_F(StartupTests, ALocalFolderThatIsAFileShowsTheStartupErrorWithItsCause)
+{
+    WriteBytes(_home.Path() / "plain-file", "x");
+    StartInUnusableHome(_home.Path() / "plain-file");
+}
+
+TEST_F(StartupTests, ALocalFolderThatCannotBeMadeShowsTheStartupErrorWithItsCause)
+{
+    WriteBytes(_home.Path() / "plain-file", "x");
+    StartInUnusableHome(_home.Path() / "plain-file" / "kelvane");
 }
 
 TEST_F(StartupTests, TheElementsAreConnectedByTheTable)

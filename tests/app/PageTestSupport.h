@@ -170,8 +170,9 @@ protected:
         Platform::DialogHost::SetCurrent(nullptr);
     }
 
-    // Makes the page, shows it and waits until its start-up has ended.
-    void Start(int width = 640, int height = 480)
+    // Makes the page, shows it and waits until its start-up has ended;
+    // `constructed` runs between the page's construction and its showing.
+    void Start(int width = 640, int height = 480, const std::function<void()>& constructed = {})
     {
         _window = std::make_unique<Platform::Window>();
         _window->GtkWindow().set_default_size(width, height);
@@ -179,6 +180,7 @@ protected:
         _window->SetContent(frame);
         ASSERT_TRUE(frame->Navigate<MainPage>());
         _page = std::static_pointer_cast<MainPage>(frame->Content());
+        if (constructed) constructed();
         _window->Activate();
         ASSERT_TRUE(IterateUntil([&] { return _page->IsLoaded(); }));
         ASSERT_TRUE(IterateUntil([&] { return StartupEnded(); })) << "start-up did not end";

@@ -1,6 +1,7 @@
 #include "platform/storage/SettingsStore.h"
 
 #include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteException.h"
 #include "platform/sqlite/SqliteStatement.h"
 #include "platform/storage/LocalFolder.h"
 
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <system_error>
 
 namespace Kelvane::Platform {
 
@@ -32,6 +35,42 @@ private:
     SqliteStatement& _statement;
 };
 
+// SQLite's word that the file is not a sound database of its own.
+bool IsDamage(const SqliteException& error) noexcept
+{
+    return error.ResultCode() == SQLITE_NOTADB || error.ResultCode() == SQLITE_CORRUPT;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_view suffix)
+{
+    std::filesystem::path result = path;
+    result += suffix;
+    return result;
+}
+
+// Renames a damaged file and its side files to the first free
+// "<name>.damaged", "<name>.damaged-2", ...; nothing is ever deleted.
+// Answers the text of the error that reports it.
+std::string SetAside(const std::filesystem::path& path, const SqliteException& cause)
+{
+    std::string text = "The settings file " + path.string() + " is damaged (" + cause.what() + ")";
+    std::error_code error;
+    std::filesystem::path aside = WithSuffix(path, ".damaged");
+    for (int n = 2; std::filesystem::exists(aside, error) || std::filesystem::exists(WithSuffix(aside, "-wal"), error);
+         ++n) {
+        aside = WithSuffix(path, ".damaged-" + std::to_string(n));
+    }
+    // The log first: left beside a new file it would be replayed into it.
+    for (const char* side : {"-wal", "-shm"}) {
+        if (!std::filesystem::exists(WithSuffix(path, side), error)) continue;
+        std::filesystem::rename(WithSuffix(path, side), WithSuffix(aside, side), error);
+        if (error) return text + " and could not be set aside: " + error.message() + ".";
+    }
+    std::filesystem::rename(path, aside, error);
+    if (error) return text + " and could not be set aside: " + error.message() + ".";
+    return text + "; it was kept as " + aside.string() + " and the settings start afresh.";
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(const std::filesystem::path& path) : _path(path)
@@ -45,6 +84,12 @@ SettingsStore::SettingsStore(const std::filesystem::path& path) : _path(path)
     // add an fsync to every write, and the view is written on every redraw.
     _connection->Execute("PRAGMA journal_mode=WAL");
     _connection->Execute("PRAGMA synchronous=NORMAL");
+    {
+        // A damaged page would otherwise fail some later read, and every start again.
+        SqliteStatement check(*_connection, "PRAGMA quick_check");
+        const std::string verdict = check.Step() ? std::string(check.GetText(0)) : std::string();
+        if (verdict != "ok") throw SqliteException(SQLITE_CORRUPT, "quick check: " + verdict);
+    }
     _connection->Execute(SchemaSql);
     _select = std::make_unique<SqliteStatement>(*_connection, "SELECT kind, value FROM settings WHERE key=@key", true);
     _upsert = std::make_unique<SqliteStatement>(
@@ -69,7 +114,13 @@ std::shared_ptr<SettingsStore> SettingsStore::Local()
     std::lock_guard lock(mutex);
     if (!current || current->Path() != path) {
         current.reset();
-        current = std::make_shared<SettingsStore>(path);
+        try {
+            current = std::make_shared<SettingsStore>(path);
+        } catch (const SqliteException& e) {
+            if (!IsDamage(e)) throw;
+            // Kept for whoever wants to look into it; the next open makes a new file.
+            throw std::runtime_error(SetAside(path, e));
+        }
     }
     return current;
 }

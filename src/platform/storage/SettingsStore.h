@@ -24,7 +24,8 @@ public:
 
     static constexpr const char* FileName = "settings.db";
 
-    // Opens the file, creating it and its folder when missing.
+    // Opens the file, creating it and its folder when missing; a file that
+    // fails SQLite's quick check throws SqliteException (SQLITE_CORRUPT).
     explicit SettingsStore(const std::filesystem::path& path);
     ~SettingsStore();
 
@@ -33,6 +34,10 @@ public:
 
     // The store of the local folder ("settings.db" in LocalFolder::Path()),
     // opened on first use and again whenever the local folder has changed.
+    // A file SQLite finds damaged (not a database, corrupt, failing the quick
+    // check) is renamed to "settings.db.damaged" (or "-2", "-3", ... when
+    // taken) with its side files, never deleted, and a std::runtime_error
+    // naming both files and the cause is thrown; the next call opens a new file.
     static std::shared_ptr<SettingsStore> Local();
 
     const std::filesystem::path& Path() const noexcept { return _path; }

@@ -1,15 +1,19 @@
 #include "platform/sqlite/SqliteConnection.h"
+#include "platform/sqlite/SqliteException.h"
 #include "platform/sqlite/SqliteStatement.h"
 #include "platform/storage/SettingsStore.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 using Kelvane::Platform::SettingsStore;
@@ -198,4 +202,57 @@ TEST_F(SettingsStoreTests, TheLocalStoreFollowsTheLocalFolder)
     }
     ScopedHome home(_folder.Path() / "home");
     EXPECT_EQ(SettingsStore::Local()->TryGetString("theme_id"), "dark");
+}
+
+TEST_F(SettingsStoreTests, ADamagedLocalFileIsSetAsideAndTheNextOpenStartsAfresh)
+{
+    const std::filesystem::path file = _folder / "settings.db";
+    const std::string garbage(8192, 'g');
+    // An earlier damaged file already kept: it stays as it is.
+    std::ofstream(_folder / "settings.db.damaged") << "older";
+    std::ofstream(file, std::ios::binary) << garbage;
+    std::ofstream(_folder / "settings.db-wal", std::ios::binary) << "wal";
+    ScopedHome home(_folder.Path());
+    try {
+        SettingsStore::Local();
+        FAIL() << "a damaged file opened";
+    } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+        EXPECT_NE(text.find("file is not a database"), std::string::npos) << text;
+        EXPECT_NE(text.find((_folder / "settings.db.damaged-2").string()), std::string::npos) << text;
+    }
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(_folder / "settings.db.damaged-2"), garbage);
+    EXPECT_EQ(read(_folder / "settings.db.damaged"), "older");
+    // Its log goes with it, never to be replayed into the new file.
+    EXPECT_FALSE(std::filesystem::exists(_folder / "settings.db-wal"));
+
+    const auto store = SettingsStore::Local();
+    EXPECT_FALSE(store->ContainsKey("theme_id"));
+    store->SetString("theme_id", "dark");
+    EXPECT_EQ(store->TryGetString("theme_id"), "dark");
+}
+
+TEST_F(SettingsStoreTests, AFileThatFailsTheQuickCheckIsDamaged)
+{
+    {
+        SettingsStore store(StorePath());
+        for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(100, 'v'));
+    }
+    // A page of the table overwritten, the header left intact.
+    std::fstream file(StorePath(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096 * 2);
+    const std::string garbage(4096, '\x5A');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    file.close();
+    try {
+        SettingsStore store(StorePath());
+        FAIL() << "a damaged file opened";
+    } catch (const Kelvane::Platform::SqliteException& e) {
+        EXPECT_EQ(e.ResultCode(), SQLITE_CORRUPT) << e.what();
+    }
 }
