@@ -4,6 +4,7 @@
 // write the same rows (write_ms).
 #include "BenchReport.h"
 
+#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapImporter.h"
 #include "data/MapSchema.h"
@@ -174,6 +175,8 @@ int main(int argc, char** argv)
         Bench::Print("write_ms", MeasureWriteMilliseconds(db, database.string() + ".write-bench"), 1);
         db.Dispose();
     } catch (const std::exception& e) {
+        // As the application does after a failed import: no half-built map stays.
+        InterruptedImport::Recover(database);
         std::fprintf(stderr, "kelvane-bench-import: %s\n", e.what());
         return 1;
     }
