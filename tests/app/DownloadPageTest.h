@@ -88,6 +88,7 @@ struct DownloadsProbe {
         return Page.PickImportQualityAsync(mapId);
     }
     static int BatchDotSize(int count) { return MainPage::BatchDotSize(count); }
+    void BuildBatchDots(int count) const { Page.BuildBatchDots(count); }
     static std::string FormatDownloadError(std::exception_ptr error) { return MainPage::FormatDownloadError(error); }
     const Rendering::MapViewport& Viewport() const { return Page._viewport; }
 

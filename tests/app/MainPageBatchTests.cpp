@@ -217,5 +217,42 @@ TEST(MainPageBatchDotsTest, DotsShrinkWithTheirCountBetweenSixAndFortyPixels)
     for (const auto& [count, size] : sizes) EXPECT_EQ(DownloadsProbe::BatchDotSize(count), size) << count;
 }
 
+class MainPageBatchDotsLayoutTest : public PageTest {};
+
+TEST_F(MainPageBatchDotsLayoutTest, FortySevenDotsFitAPhoneWindowThreePixelsApart)
+{
+    Start(360, 720);
+    DownloadsProbe downloads{*_page};
+    downloads.Overlay().SetVisibility(Visibility::Visible);
+    downloads.BuildBatchDots(47);
+    Drain();
+    GtkWidget* window = GTK_WIDGET(_window->GtkWindow().gobj());
+    ASSERT_TRUE(IterateUntil([&] { return gtk_widget_get_width(window) == 360; }));
+
+    std::vector<graphene_rect_t> boxes;
+    for (const auto& element : downloads.Dots().Children().Elements()) {
+        graphene_rect_t box;
+        ASSERT_TRUE(gtk_widget_compute_bounds(element->Widget().gobj(), window, &box));
+        boxes.push_back(box);
+    }
+    ASSERT_EQ(boxes.size(), 47u);
+    int rows = 1;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const graphene_rect_t& box = boxes[i];
+        EXPECT_GE(box.origin.x, 0) << i;
+        EXPECT_LE(box.origin.x + box.size.width, 360) << i;
+        EXPECT_EQ(box.size.width, 6) << i;
+        if (i == 0) continue;
+        const graphene_rect_t& before = boxes[i - 1];
+        if (box.origin.y == before.origin.y) {
+            EXPECT_EQ(box.origin.x - (before.origin.x + before.size.width), 3) << i;
+        } else {
+            EXPECT_GT(box.origin.y, before.origin.y) << i;
+            ++rows;
+        }
+    }
+    EXPECT_GE(rows, 2);
+}
+
 } // namespace
 } // namespace Kelvane::Testing

@@ -14,8 +14,10 @@
 #include "platform/ui/ToggleSwitch.h"
 #include "platform/ui/TranslateTransform.h"
 #include "platform/ui/detail/MarkupTypes.h"
+#include "platform/ui/detail/WrapPanel.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
 
 #include <stdexcept>
 
@@ -105,6 +107,9 @@ std::unique_ptr<DependencyObject> Markup::Make(ElementKind kind, const std::stri
     case ElementKind::Grid:
         return std::make_unique<Grid>(WrapAs<Gtk::Widget, GtkWidget>(object, GTK_TYPE_WIDGET, kind, name));
     case ElementKind::StackPanel:
+        if (G_TYPE_CHECK_INSTANCE_TYPE(object, Detail::WrapPanelType())) {
+            return std::make_unique<StackPanel>(WrapAs<Gtk::Widget, GtkWidget>(object, GTK_TYPE_WIDGET, kind, name));
+        }
         return std::make_unique<StackPanel>(WrapAs<Gtk::Box, GtkBox>(object, GTK_TYPE_BOX, kind, name));
     case ElementKind::ToggleSwitch:
         return std::make_unique<ToggleSwitch>(WrapAs<Gtk::Switch, GtkSwitch>(object, GTK_TYPE_SWITCH, kind, name));

@@ -3,13 +3,14 @@
 #include "platform/ui/detail/Guarded.h"
 #include "platform/ui/detail/OwnedWidget.h"
 
+#include <gtkmm/box.h>
 #include <gtkmm/gestureclick.h>
 
 namespace Kelvane::Platform {
 
 StackPanel::StackPanel() : StackPanel(*Detail::OwnedWidget<Gtk::Box>(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))) {}
 
-StackPanel::StackPanel(Gtk::Box& box) : FrameworkElement(box), _children(box)
+StackPanel::StackPanel(Gtk::Widget& container) : FrameworkElement(container), _children(container)
 {
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);

@@ -5,17 +5,18 @@
 #include "platform/ui/TappedRoutedEventArgs.h"
 #include "platform/ui/UIElementCollection.h"
 
-#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
 
 namespace Kelvane::Platform {
 
-// Over a GtkBox (vertical when made in code).
+// Over a GtkBox (vertical when made in code), or over the markup's
+// "KelvaneWrapPanel", whose children wrap into rows.
 class StackPanel final : public FrameworkElement {
 public:
     static constexpr ElementKind StaticKind = ElementKind::StackPanel;
 
     StackPanel();
-    explicit StackPanel(Gtk::Box& box);
+    explicit StackPanel(Gtk::Widget& container);
     ~StackPanel() override;
 
     ElementKind Kind() const noexcept override { return StaticKind; }

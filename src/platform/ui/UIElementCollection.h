@@ -2,7 +2,7 @@
 
 #include "platform/ui/FrameworkElement.h"
 
-#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
 
 #include <cstddef>
 #include <memory>
@@ -10,11 +10,12 @@
 
 namespace Kelvane::Platform {
 
-// The children of a stack panel. Elements appended here are kept alive by the
-// collection until they are removed.
+// The children of a stack panel: a GtkBox, or the markup's wrapping panel.
+// Elements appended here are kept alive by the collection until they are
+// removed.
 class UIElementCollection {
 public:
-    explicit UIElementCollection(Gtk::Box& box) : _box(box) {}
+    explicit UIElementCollection(Gtk::Widget& container) : _container(container) {}
     UIElementCollection(const UIElementCollection&) = delete;
     UIElementCollection& operator=(const UIElementCollection&) = delete;
 
@@ -29,7 +30,7 @@ public:
     const std::vector<std::shared_ptr<FrameworkElement>>& Elements() const noexcept { return _elements; }
 
 private:
-    Gtk::Box& _box;
+    Gtk::Widget& _container;
     std::vector<std::shared_ptr<FrameworkElement>> _elements;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/detail/MarkupTypes.h"
 
+#include "platform/ui/detail/WrapPanel.h"
+
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -214,6 +216,7 @@ void RegisterMarkupTypes()
 {
     g_type_ensure(TranslateTransformType());
     g_type_ensure(StoryboardType());
+    g_type_ensure(WrapPanelType());
 }
 
 StoryboardSettings ReadStoryboard(GObject* storyboard)

@@ -14,7 +14,8 @@ namespace Kelvane::Platform::Detail {
 GType TranslateTransformType();
 GType StoryboardType();
 
-// Makes both classes known by name, before a document that uses them loads.
+// Makes both classes, and the wrapping panel of WrapPanel.h, known by name,
+// before a document that uses them loads.
 void RegisterMarkupTypes();
 
 struct StoryboardSettings {
