@@ -6,9 +6,12 @@
 #include "app/OrderedStringMap.h"
 #include "app/OrderedStringSet.h"
 #include "basemap/NaturalEarthCountry.h"
+#include "basemap/GeoToCanvas.h"
 #include "basemap/NaturalEarthIndex.h"
+#include "basemap/RegionPickerLayer.h"
 #include "basemap/WorldBasemapRenderer.h"
 #include "data/ImportProgress.h"
+#include "data/MapBounds.h"
 #include "data/MapDatabase.h"
 #include "data/MapQuality.h"
 #include "download/GeofabrikGeoIndex.h"
@@ -251,6 +254,16 @@ private:
     void WorldMapCanvas_PointerPressed(Platform::CanvasControl& sender, Platform::PointerRoutedEventArgs& e);
     void BtnWorldMapBack_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnWorldMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void ShowWorldMapLevel(std::string level, std::optional<std::string> key);
+    void OnWorldMapCountryTapped(Download::NaturalEarthIndex::CountryPointer country);
+    void OpenRegionBrowser(const std::string& regionId);
+    void SetWorldMapBoundsFromCountries(const Download::NaturalEarthIndex::CountryList& countries);
+    void SetWorldMapBoundsFromRegions(const Download::GeofabrikIndex::RegionList& regions);
+    void DrawWorldMapCountries(Platform::CanvasDrawingSession& drawingSession,
+                               Platform::ICanvasResourceCreator& resourceCreator,
+                               const Rendering::GeoToCanvas& transform);
+    void DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSession,
+                             Platform::ICanvasResourceCreator& resourceCreator, const Rendering::GeoToCanvas& transform);
 
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -302,7 +315,7 @@ private:
     std::vector<std::string> _worldLevelStack;
     const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
     std::function<void()> _pendingMenuAction;
-    std::optional<std::vector<Download::NaturalEarthCountry>> _worldShapes;
+    std::optional<Download::NaturalEarthIndex::CountryList> _worldShapes;
     std::optional<Download::GeofabrikIndex::RegionList> _worldSubRegions;
     std::string _worldLevel = "world";
     std::optional<std::string> _worldContinent;
@@ -439,6 +452,23 @@ private:
     // switching or deleting the open map waits for the import's end.
     bool _jobRunning = false;
     bool _browseRowTemplateSet = false;
+
+    // Region picker (MainPagePicker.cpp).
+    friend struct PickerProbe; // the picker page tests
+    Platform::FireAndForget ShowWorldMapLevelAsync(std::string level, std::optional<std::string> key);
+    // Loads the outlines once; a call while a load runs waits for that load.
+    Platform::Task<void> EnsureRegionOutlinesAsync();
+    Data::MapBounds WorldMapBounds() const noexcept;
+    void SetWorldMapBounds(const Data::MapBounds& box) noexcept;
+
+    // True while a load of _geometryIndex is awaited: the index must not be
+    // replaced (or destroyed) then.
+    bool _geometryIndexLoading = false;
+    std::vector<Platform::TaskCompletionSource<void>> _geometryIndexWaiters;
+    // Counts the levels shown, so that a level's geometry is built once for
+    // it and for the canvas size, not for every frame.
+    std::uint64_t _worldLevelGeneration = 0;
+    Rendering::RegionPickerLayer _worldMapLayer;
 };
 
 // One use of the open map's database off the UI thread, for as long as the

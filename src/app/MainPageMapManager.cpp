@@ -22,6 +22,8 @@ using Platform::Visibility;
 void MainPage::ShowMapManager(bool browse)
 {
     MapManagerPanel->SetVisibility(Visibility::Visible);
+    // A picker left open when the manager was closed would stand beside the list.
+    WorldMapPanel->SetVisibility(Visibility::Collapsed);
     if (browse) {
         MyMapsPanel->SetVisibility(Visibility::Collapsed);
         BrowsePanel->SetVisibility(Visibility::Visible);

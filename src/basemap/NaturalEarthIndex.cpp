@@ -1,5 +1,6 @@
 #include "basemap/NaturalEarthIndex.h"
 
+#include "basemap/RegionPicker.h"
 #include "platform/storage/AssetFolder.h"
 
 #include <simdjson.h>
@@ -166,19 +167,7 @@ NaturalEarthIndex::CountryPointer NaturalEarthIndex::FindCountryAt(double lat, d
 
 bool NaturalEarthIndex::PointInRing(std::span<const Data::GeoPoint> ring, double lat, double lon) noexcept
 {
-    bool inside = false;
-    const std::size_t n = ring.size();
-    if (n == 0) return false;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Data::GeoPoint& a = ring[i];
-        const Data::GeoPoint& b = ring[j];
-        if ((a.Lat > lat) != (b.Lat > lat)) {
-            // Multiply, then divide, then add: the order the results depend on.
-            const double x = (b.Lon - a.Lon) * (lat - a.Lat) / (b.Lat - a.Lat) + a.Lon;
-            if (lon < x) inside = !inside;
-        }
-    }
-    return inside;
+    return Rendering::RegionPicker::IsPointInRing(ring, lat, lon);
 }
 
 } // namespace Kelvane::Download
