@@ -458,6 +458,7 @@ private:
     Platform::FireAndForget ShowWorldMapLevelAsync(std::string level, std::optional<std::string> key);
     // Loads the outlines once; a call while a load runs waits for that load.
     Platform::Task<void> EnsureRegionOutlinesAsync();
+    Platform::FireAndForget LoadRegionOutlinesAsync();
     Data::MapBounds WorldMapBounds() const noexcept;
     void SetWorldMapBounds(const Data::MapBounds& box) noexcept;
 

@@ -150,17 +150,20 @@ Platform::FireAndForget MainPage::ShowWorldMapLevelAsync(std::string level, std:
 Platform::Task<void> MainPage::EnsureRegionOutlinesAsync()
 {
     if (_geometryIndex->IsLoaded) co_return;
-    if (_geometryIndexLoading) {
-        // One load for every level change that needs the outlines.
-        Platform::TaskCompletionSource<void> waiter;
-        Platform::Task<void> loaded = waiter.Task();
-        _geometryIndexWaiters.push_back(std::move(waiter));
-        co_await loaded;
-        co_return;
-    }
+    // One load for every level change that needs the outlines; they go on in
+    // the order they asked, so the last tap is the last to finish.
+    Platform::TaskCompletionSource<void> waiter;
+    Platform::Task<void> loaded = waiter.Task();
+    _geometryIndexWaiters.push_back(std::move(waiter));
+    if (!_geometryIndexLoading) LoadRegionOutlinesAsync();
+    co_await loaded;
+}
+
+Platform::FireAndForget MainPage::LoadRegionOutlinesAsync()
+{
     const std::weak_ptr<bool> alive = _alive;
     _geometryIndexLoading = true;
-    co_await _geometryIndex->LoadAsync(*_catalog);
+    co_await _geometryIndex->LoadAsync(*_catalog); // never fails
     if (alive.expired()) co_return;
     _geometryIndexLoading = false;
     std::vector<Platform::TaskCompletionSource<void>> waiters = std::move(_geometryIndexWaiters);
