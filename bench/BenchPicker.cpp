@@ -135,7 +135,9 @@ int main(int argc, char** argv)
         else if (option == "--png") png = value;
         else if (option == "--threads") {
             threadCounts.clear();
-            for (const std::string& count : SplitList(value)) threadCounts.push_back(std::max(1, std::atoi(count.c_str())));
+            for (const std::string& count : SplitList(value)) {
+                threadCounts.push_back(std::max(1, std::atoi(count.c_str())));
+            }
         } else {
             std::fprintf(stderr, "kelvane-bench-picker: unknown option %s\n", option.c_str());
             return 2;
@@ -146,8 +148,8 @@ int main(int argc, char** argv)
         Platform::RunUntilComplete(countries.LoadAsync());
         Download::GeofabrikIndex catalog;
         catalog.ParseIndex(ReadFile(catalogue / std::string(Download::GeofabrikIndex::IndexFileName)));
-        Download::GeofabrikGeoIndex::ParseGeometry(ReadFile(catalogue / std::string(Download::GeofabrikGeoIndex::IndexFileName)),
-                                                   catalog);
+        const std::string outlines = ReadFile(catalogue / std::string(Download::GeofabrikGeoIndex::IndexFileName));
+        Download::GeofabrikGeoIndex::ParseGeometry(outlines, catalog);
         const std::set<std::string, std::less<>> installedIds(installed.begin(), installed.end());
 
         std::vector<Level> levels;

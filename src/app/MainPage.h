@@ -263,7 +263,8 @@ private:
                                Platform::ICanvasResourceCreator& resourceCreator,
                                const Rendering::GeoToCanvas& transform);
     void DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSession,
-                             Platform::ICanvasResourceCreator& resourceCreator, const Rendering::GeoToCanvas& transform);
+                             Platform::ICanvasResourceCreator& resourceCreator,
+                             const Rendering::GeoToCanvas& transform);
 
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -187,11 +187,12 @@ public:
         return state;
     }
     // Per continent, the leaves of all its countries that the catalogue knows by their code.
+    using ContinentStates = std::map<std::string, DownloadState, std::less<>>;
     template <class Catalog, class IsInstalled>
-    static std::map<std::string, DownloadState, std::less<>>
-    CountContinents(const Download::NaturalEarthIndex& countries, const Catalog& catalog, const IsInstalled& isInstalled)
+    static ContinentStates CountContinents(const Download::NaturalEarthIndex& countries, const Catalog& catalog,
+                                           const IsInstalled& isInstalled)
     {
-        std::map<std::string, DownloadState, std::less<>> states;
+        ContinentStates states;
         for (std::string& continent : countries.GetContinents()) {
             DownloadState sum;
             for (const auto& country : *countries.GetCountriesByContinent(continent)) {

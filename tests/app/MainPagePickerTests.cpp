@@ -76,7 +76,8 @@ protected:
         _index = SharedDataFile("geofabrik/index-v1-nogeom.json");
         _outlines = SharedDataFile("geofabrik/index-v1.json");
         if (!_index || !_outlines) GTEST_SKIP() << "no catalogue in the shared data";
-        if (!std::filesystem::exists(Platform::AssetFolder::GetFilePath(Download::NaturalEarthIndex::Countries50mAsset))) {
+        const auto countries = Platform::AssetFolder::GetFilePath(Download::NaturalEarthIndex::Countries50mAsset);
+        if (!std::filesystem::exists(countries)) {
             GTEST_SKIP() << "no packaged countries";
         }
         std::filesystem::create_directories(_home.Maps());
