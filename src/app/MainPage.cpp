@@ -37,6 +37,7 @@ constexpr std::string_view StyleFileName = "MainPage.css";
 // stand at the right edge at PanelWidth.
 constexpr double NarrowWidth = 720;
 constexpr double PanelWidth = 420;
+constexpr double MenuWidth = 320;
 
 std::string ReadWholeFile(const std::filesystem::path& path)
 {
@@ -156,12 +157,8 @@ MainPage::MainPage()
     _viewport.Zoom = 16;
     _downloadManager = std::make_unique<Download::MapDownloadManager>();
     _cts = std::make_unique<Platform::CancellationTokenSource>();
-    // Read afresh at every request; Kelvane never writes it.
-    const Download::DownloadServerSetting downloadServer = [] {
-        return Platform::SettingsStore::Local()->TryGetString(Download::DownloadServer::SettingKey);
-    };
-    _catalog = std::make_unique<Download::GeofabrikIndex>(downloadServer);
-    _geometryIndex = std::make_unique<Download::GeofabrikGeoIndex>(downloadServer);
+    _catalog = std::make_unique<Download::GeofabrikIndex>(CatalogueServer());
+    _geometryIndex = std::make_unique<Download::GeofabrikGeoIndex>(CatalogueServer());
     _countries = std::make_unique<Download::NaturalEarthIndex>();
     _browseStack.clear();
     _worldLevelStack.clear();
@@ -212,6 +209,12 @@ MainPage::~MainPage()
     // First of all: coroutines that wake while the members go must see the page gone.
     _alive.reset();
     UnhookLifecycleEvents();
+}
+
+Download::DownloadServerSetting MainPage::CatalogueServer()
+{
+    // Kelvane never writes it.
+    return [] { return Platform::SettingsStore::Local()->TryGetString(Download::DownloadServer::SettingKey); };
 }
 
 void MainPage::UnhookLifecycleEvents() noexcept
@@ -294,7 +297,7 @@ void MainPage::LayoutPanels(double width, double height)
          std::initializer_list<Platform::FrameworkElement*>{MapManagerPanel, ThemePanel, PreferencesPanel}) {
         if (panel) panel->SetWidth(panelWidth);
     }
-    if (SideMenu) SideMenu->SetWidth(std::min(300.0, width * 0.85));
+    if (SideMenu) SideMenu->SetWidth(width < NarrowWidth ? width : MenuWidth);
 }
 
 namespace {

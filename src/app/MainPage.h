@@ -19,6 +19,8 @@
 #include "download/MapDownloadManager.h"
 #include "download/MapRegion.h"
 #include "platform/app/BackRequestedEventArgs.h"
+#include "platform/app/BuildDate.h"
+#include "platform/app/PackageVersion.h"
 #include "platform/app/Page.h"
 #include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/VisibilityChangedEventArgs.h"
@@ -54,6 +56,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -109,11 +112,14 @@ public:
 
 private:
     friend struct MainPageProbe; // the page tests
+    friend struct MenuProbe; // the tests of the menu, the panels and the details dialog
 
     // Construction (MainPage.cpp).
     void InitializeComponent();
     Platform::ListViewRow BuildMapRow(const std::any& item);
     void LayoutPanels(double width, double height);
+    // The extract provider's address for the catalogue objects, read afresh at every request.
+    static Download::DownloadServerSetting CatalogueServer();
 
     // Lifecycle (MainPageLifecycle.cpp).
     void OnAppSuspending(Platform::Application& sender, Platform::SuspendingEventArgs& e);
@@ -192,20 +198,36 @@ private:
                               const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
                               double lon, double accuracy, double heading);
 
-    // Side menu, themes, preferences and cache clearing (MainPageMenu.cpp).
+    // Side menu, preferences and cache clearing (MainPageMenu.cpp).
     void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void OpenSideMenu();
     void CloseSideMenu(std::function<void()> action);
+    void OnMenuSlideOutCompleted(Platform::Storyboard& sender);
     void MenuScrim_PointerPressed(Platform::Rectangle& sender, Platform::PointerRoutedEventArgs& e);
     void BtnMenuManageMaps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnMenuThemes_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnMenuPreferences_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    void BtnCloseTheme_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void ShowPreferences();
+    static std::string FormatVersion(const Platform::PackageVersion& version);
+    static std::string FormatBuildDate(const Platform::BuildDate& date);
     void BtnClosePreferences_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    void BtnClearCache_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void UpdateCacheSizes();
+    static std::int64_t SumFileSizes(const std::filesystem::path& folder, std::string_view pattern);
+    static std::string FormatCacheSize(std::int64_t bytes);
+    void DeleteCacheFiles(std::string_view pattern);
+    Platform::FireAndForget BtnClearCache_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnClearPartial_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnClearPbf_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void TglDeletePbfAfterImport_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs& e);
     void TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs& e);
+
+    // The theme chooser (MainPageThemes.cpp).
+    void BtnThemeSelector_Click();
+    void BtnCloseTheme_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+    void RefreshThemeList();
+    Platform::ListViewRow BuildThemeRow(const std::any& item);
+    void LvThemes_ItemClick(Platform::ListView& sender, Platform::ItemClickEventArgs& e);
+    void SaveThemeId(const std::string& id);
 
     // The map manager: installed maps, switching, deletion (MainPageMapManager.cpp).
     void ShowMapManager(bool browse);
@@ -223,7 +245,10 @@ private:
     Platform::FireAndForget BtnUseMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget BtnDeleteMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnCloseManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    void MapItem_Tapped(Platform::StackPanel& sender, Platform::TappedRoutedEventArgs& e);
+
+    // The map details dialog (MainPageMapDetails.cpp).
+    Platform::FireAndForget MapItem_Tapped(Platform::StackPanel& sender, Platform::TappedRoutedEventArgs& e);
+    void BuildMapRegionsContent(const std::vector<std::string>& regionIds, Platform::StackPanel& panel);
 
     // The open map's database is used off the UI thread by its opening and by
     // the renderer's cache refreshes: these count those uses, and closing the
@@ -404,6 +429,12 @@ private:
     // The page's handlers on the location source and the compass.
     Platform::Event<>::Subscription _gpsPositionHook = 0;
     Platform::Event<>::Subscription _compassHook = 0;
+
+    // The handlers the side menu and the theme list hook in code, kept so
+    // that each is hooked at most once.
+    Platform::Event<>::Subscription _menuSlideOutHook = 0;
+    Platform::Event<>::Subscription _themeItemClickHook = 0;
+    bool _themeRowTemplateSet = false;
 
     // Uses of the open map's database off the UI thread, and who waits for none.
     int _mapWorkInFlight = 0;

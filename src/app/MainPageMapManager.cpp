@@ -330,9 +330,4 @@ void MainPage::BtnCloseManager_Click(Platform::Button&, Platform::RoutedEventArg
     RedrawMap();
 }
 
-void MainPage::MapItem_Tapped(Platform::StackPanel&, Platform::TappedRoutedEventArgs&)
-{
-    // The map details dialog comes with its own work; the row takes the tap meanwhile.
-}
-
 } // namespace Kelvane

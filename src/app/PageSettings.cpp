@@ -85,6 +85,11 @@ bool PageSettings::LoadDeletePbfAfterImport()
     return SettingsStore::Local()->TryGetBoolean(DeletePbfAfterImportKey).value_or(false);
 }
 
+void PageSettings::SaveThemeId(std::string_view id)
+{
+    SettingsStore::Local()->SetString(ThemeIdKey, id);
+}
+
 void PageSettings::SaveKeepDisplayOn(bool value)
 {
     SettingsStore::Local()->SetBoolean(KeepDisplayOnKey, value);

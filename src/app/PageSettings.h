@@ -38,6 +38,7 @@ public:
 
     // The theme of the stored id; the light theme when none or unknown.
     static const Rendering::MapTheme& LoadTheme();
+    static void SaveThemeId(std::string_view id);
     // Stored preferences, or true and false when not stored (or not booleans).
     static bool LoadKeepDisplayOn();
     static bool LoadDeletePbfAfterImport();

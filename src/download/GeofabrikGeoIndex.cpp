@@ -39,6 +39,7 @@ GeofabrikGeoIndex::GeofabrikGeoIndex(DownloadServerSetting downloadServer)
 
 Platform::Task<void> GeofabrikGeoIndex::LoadAsync(GeofabrikIndex& catalogue)
 {
+    const Platform::ActivityCounter::Scope loading = _loads.Enter();
     const std::weak_ptr<const bool> alive = _alive;
     std::optional<std::string> text = co_await LoadFromCacheAsync();
     if (alive.expired()) co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/DownloadServer.h"
+#include "platform/async/ActivityCounter.h"
 #include "platform/async/Task.h"
 
 #include <chrono>
@@ -29,7 +30,12 @@ public:
     // True once a load has finished, whether or not it found outlines.
     bool IsLoaded = false;
 
+    // The catalogue must stay until the load has ended (IsLoading).
     Platform::Task<void> LoadAsync(GeofabrikIndex& catalogue);
+
+    // As for the catalogue: whether a load runs, and a wait for its end.
+    bool IsLoading() const noexcept { return !_loads.IsIdle(); }
+    Platform::Task<void> WhenLoadsEndAsync() { return _loads.WhenIdleAsync(); }
 
     // The steps of the load, also used by tests.
     Platform::Task<std::optional<std::string>> LoadFromCacheAsync() const;
@@ -44,6 +50,7 @@ private:
     DownloadServerSetting _downloadServer;
     // A load still running when the object goes sees this gone and stops.
     std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
+    Platform::ActivityCounter _loads;
 };
 
 } // namespace Kelvane::Download

@@ -23,6 +23,7 @@ bool GeofabrikIndex::IsLoaded() const noexcept { return _regionsById && !_region
 
 Platform::Task<void> GeofabrikIndex::LoadAsync()
 {
+    const Platform::ActivityCounter::Scope loading = _loads.Enter();
     const std::weak_ptr<const bool> alive = _alive;
     std::optional<std::string> text = co_await LoadFromCacheAsync();
     if (alive.expired()) co_return;
@@ -35,6 +36,7 @@ Platform::Task<void> GeofabrikIndex::LoadAsync()
 
 Platform::Task<void> GeofabrikIndex::RefreshAsync()
 {
+    const Platform::ActivityCounter::Scope loading = _loads.Enter();
     const std::string url = DownloadServer::FileUrl(_downloadServer, IndexFileName);
     const Platform::HttpClient client;
     const std::weak_ptr<const bool> alive = _alive;
@@ -133,6 +135,7 @@ bool GeofabrikIndex::CompareByName(const RegionPtr& a, const RegionPtr& b) noexc
 Platform::Task<void> GeofabrikIndex::LoadBboxesAsync()
 {
     if (!_regionsById) co_return;
+    const Platform::ActivityCounter::Scope loading = _loads.Enter();
     const std::weak_ptr<const bool> alive = _alive;
     std::string text;
     try {

@@ -4,6 +4,7 @@
 #include "download/GeofabrikRegion.h"
 #include "download/RegionTable.h"
 #include "download/StringHash.h"
+#include "platform/async/ActivityCounter.h"
 #include "platform/async/Task.h"
 
 #include <memory>
@@ -42,6 +43,12 @@ public:
     Platform::Task<void> RefreshAsync();
     // Puts the packaged boxes on the regions now in the catalogue; never fails.
     Platform::Task<void> LoadBboxesAsync();
+
+    // Whether one of the three loads above runs; an object must not be
+    // replaced under a load that someone awaits. The wait completes after the
+    // last load's own continuation; it never fails while the UI loop runs.
+    bool IsLoading() const noexcept { return !_loads.IsIdle(); }
+    Platform::Task<void> WhenLoadsEndAsync() { return _loads.WhenIdleAsync(); }
 
     RegionPtr GetRegion(std::string_view id) const;
     bool IsTopLevel(std::string_view id) const;
@@ -97,6 +104,7 @@ private:
     DownloadServerSetting _downloadServer;
     // A load still running when the object goes sees this gone and stops.
     std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
+    Platform::ActivityCounter _loads;
     std::unique_ptr<RegionTable> _regionsById;
     std::unique_ptr<StringMap<RegionList>> _childrenByParent;
     std::unique_ptr<StringMap<RegionPtr>> _regionsByIso;

@@ -5,6 +5,7 @@ kelvane_gui_test(kelvane_app_download_page_tests
   SOURCES
     MainPageBatchTests.cpp
     MainPageBrowserTests.cpp
+    MainPageCacheClearTests.cpp
     MainPageDownloadOfferTests.cpp
     MainPageDownloadsTests.cpp
   LIBS kelvane_app kelvane_loopback_server kelvane_dbus_support nlohmann_json::nlohmann_json)

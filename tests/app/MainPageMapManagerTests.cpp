@@ -323,11 +323,12 @@ TEST_F(MapManagerTests, DeletingTheLastMapShowsTheRegionBrowser)
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
 }
 
-TEST_F(MapManagerTests, TheMenuButtonOpensTheListAndCloseRedraws)
+TEST_F(MapManagerTests, TheMenuEntryOpensTheListAndCloseRedraws)
 {
     WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
     Start();
     Click(Probe().BtnMapManager());
+    Click(Probe().MarkupElement<Platform::Button>("BtnMenuManageMaps"));
     WaitForList();
     EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
     EXPECT_EQ(Probe().MyMapsPanel().Visibility(), Visibility::Visible);

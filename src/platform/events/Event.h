@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -30,6 +31,7 @@ public:
     }
 
     bool HasSubscribers() const noexcept { return !_handlers.empty(); }
+    std::size_t SubscriberCount() const noexcept { return _handlers.size(); }
 
     void Raise(Args... args) const
     {

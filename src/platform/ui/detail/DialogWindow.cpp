@@ -8,6 +8,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <glibmm/markup.h>
 #include <gtkmm/shortcutcontroller.h>
 
@@ -19,6 +20,12 @@ namespace Kelvane::Platform::Detail {
 namespace {
 
 std::shared_ptr<DialogWindow> open;
+
+// What the title, the buttons and the margins take, and the content's
+// height limits.
+constexpr int ChromeHeight = 200;
+constexpr int MinScrollHeight = 160;
+constexpr int DefaultScrollHeight = 480;
 
 } // namespace
 
@@ -72,7 +79,16 @@ void DialogWindow::Build()
     }
     _contentArea = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     _contentArea->append(*_content);
-    layout->append(*_contentArea);
+    // A long content scrolls inside a dialog that still fits the window.
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    int parentHeight = 0;
+    if (Platform::Window::HasCurrent()) parentHeight = Platform::Window::Current().GtkWindow().get_height();
+    scroller->set_max_content_height(parentHeight > 0 ? std::max(MinScrollHeight, parentHeight - ChromeHeight)
+                                                      : DefaultScrollHeight);
+    scroller->set_child(*_contentArea);
+    layout->append(*scroller);
 
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     buttons->set_halign(Gtk::Align::END);
