@@ -295,10 +295,15 @@ TEST_F(MapDownloadManagerTests, CancelDuringAReadIsACancellationNotAStall)
     stuck.Body = Extract(30000);
     stuck.HangAfter = 5000;
     _server.Serve("/monaco-latest.osm.pbf", stuck);
+    // Cancelled once the bytes before the hang are in the partial, so that the
+    // cancel lands in the read that waits, however slow the machine.
     CancellationTokenSource cancel;
-    cancel.CancelAfter(100ms);
     const auto started = std::chrono::steady_clock::now();
+    const auto subscription = manager.Progress += [&cancel](const DownloadProgress& progress) {
+        if (progress.BytesReceived == 5000) cancel.CancelAfter(100ms);
+    };
     EXPECT_THROW(Download(manager, cancel.Token()), OperationCanceledException);
+    manager.Progress -= subscription;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(Partial()->size(), 5000u);
 }
