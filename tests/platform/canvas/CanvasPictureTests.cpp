@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -107,4 +112,53 @@ TEST(CanvasPictureTests, RecordingAgainReplacesTheCallsAndThePixels)
     EXPECT_EQ(pixels[static_cast<std::size_t>(6 * Width + 6)].A, 0);
     EXPECT_THROW(CanvasPicture(0, 4), std::invalid_argument);
     EXPECT_THROW(CanvasPicture(4, 40000), std::invalid_argument);
+}
+
+// On a context at device scale 2 (a window on a high-density screen) the
+// picture is rasterised at that scale and placed on whole device pixels: half
+// a user pixel is a whole device pixel and is kept.
+TEST(CanvasPictureTests, APictureOnAScaledContextIsRasterisedAtItsScale)
+{
+    const auto drawn = [](bool viaPicture, float x) {
+        auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 2 * Width, 2 * Height);
+        auto context = Cairo::Context::create(surface);
+        context->scale(2, 2);
+        CanvasPicture picture(Width, Height);
+        {
+            auto recording = picture.CreateDrawingSession();
+            DrawMapLikeFrame(recording, Width, Height);
+        }
+        {
+            CanvasDrawingSession ds(context, Width, Height);
+            ds.SetThreadCount(1); // no band seams in the reference
+            if (viaPicture) {
+                ds.DrawPicture(picture, x, 0);
+            } else {
+                DrawMapLikeFrame(ds, Width, Height);
+            }
+        }
+        surface->flush();
+        std::vector<Color> pixels;
+        for (int y = 0; y < 2 * Height; ++y) {
+            for (int px = 0; px < 2 * Width; ++px) {
+                std::uint32_t p;
+                std::memcpy(&p, surface->get_data() + y * surface->get_stride() + 4 * px, 4);
+                pixels.push_back(Color::FromArgb(static_cast<std::uint8_t>(p >> 24), static_cast<std::uint8_t>(p >> 16),
+                                                 static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<Color> direct = drawn(false, 0);
+    EXPECT_LE(ComparePixels(direct, drawn(true, 0), 2 * Width, 6).Largest, 2);
+    // Moved by half a user pixel: one device pixel to the right.
+    const std::vector<Color> moved = drawn(true, 0.5f);
+    int largest = 0;
+    for (int y = 6; y < 2 * Height - 6; ++y) {
+        for (int x = 7; x < 2 * Width - 6; ++x) {
+            const auto k = static_cast<std::size_t>(y * 2 * Width + x);
+            largest = std::max(largest, ComparePixels({direct[k - 1]}, {moved[k]}).Largest);
+        }
+    }
+    EXPECT_LE(largest, 2);
 }

@@ -72,7 +72,8 @@ inline PixelDifference ComparePixels(const std::vector<Color>& one, const std::v
             if (x < inset || y < inset || x >= width - inset || y >= height - inset) continue;
         }
         const Color a = one[i], b = other[i];
-        const int delta = std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+        const int delta =
+            std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
         difference.Over2 += delta > 2;
         difference.Largest = std::max(difference.Largest, delta);
     }

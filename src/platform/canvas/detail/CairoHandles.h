@@ -19,7 +19,9 @@ using CairoPatternPtr = std::unique_ptr<cairo_pattern_t, CairoDeleter>;
 
 inline void ThrowIfFailed(cairo_status_t status)
 {
-    if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+    }
 }
 
 } // namespace Kelvane::Platform::Detail
