@@ -241,6 +241,12 @@ private:
     void ShowImportedMap();
     void CenterOnMap();
     void PurgeMap(const std::string& mapId);
+    // Whether a map's failure says its file is no map database to keep: not
+    // a database, corrupt, or without the map's tables. A locked, unreadable
+    // or failing file is kept and tried again later.
+    static bool IsDamagedMapFailure(std::exception_ptr failure) noexcept;
+    // Shows why a kept map could not be opened; a dialog that cannot be shown is passed over.
+    Platform::FireAndForget ShowKeptMapError(std::string mapId, std::exception_ptr failure);
     Platform::Task<void> DeleteMapFiles(std::string mapId);
     Platform::FireAndForget BtnUseMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget BtnDeleteMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);

@@ -6,13 +6,18 @@
 #include "app/MapDisplayText.h"
 #include "app/PageSettings.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/FailureHooks.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/sqlite/SqliteException.h"
 #include "platform/ui/MessageDialog.h"
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace Kelvane {
@@ -209,6 +214,10 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
     _database = database;
 
     std::exception_ptr failure;
+    // Which failures cost the map its files: a failed check, or SQLite's word
+    // that the file is damaged; never a failed write of the settings.
+    bool damaged = false;
+    bool storing = false;
     try {
         {
             MapWorkScope opening(*this);
@@ -217,11 +226,14 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         if (alive.expired()) co_return;
         // Another switch took the page over meanwhile; it closes this database.
         if (_database != database) co_return;
-        if (!database->CheckIntegrity()) {
+        if (!database->RunIntegrityCheck()) {
+            damaged = true;
             throw std::runtime_error("Map database for '" + mapId + "' failed integrity check.");
         }
         _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
+        storing = true;
         SetActiveMapId(mapId);
+        storing = false;
         CenterOnMap();
         ProgressOverlay->SetVisibility(Visibility::Collapsed);
         _gpsCentered = false;
@@ -236,8 +248,41 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         co_await CloseOpenMapAsync();
         if (alive.expired()) co_return;
     }
-    PurgeMap(mapId);
+    if (damaged || (!storing && IsDamagedMapFailure(failure))) PurgeMap(mapId);
     std::rethrow_exception(failure);
+}
+
+bool MainPage::IsDamagedMapFailure(std::exception_ptr failure) noexcept
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Platform::SqliteException& e) {
+        switch (e.ResultCode()) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return true;
+        case SQLITE_ERROR:
+            // A vanished file that opening made anew, or a foreign database.
+            return std::string_view(e.what()).starts_with("no such table");
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+Platform::FireAndForget MainPage::ShowKeptMapError(std::string mapId, std::exception_ptr failure)
+{
+    try {
+        Platform::MessageDialog dialog("The map '" + mapId + "' could not be opened and was kept: " +
+                                           Platform::FailureHooks::Describe(failure),
+                                       "Kelvane Error");
+        Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
+        co_await shown;
+    } catch (...) {
+        // Another dialog may be open; the cause is in the log.
+    }
 }
 
 void MainPage::PurgeMap(const std::string& mapId)

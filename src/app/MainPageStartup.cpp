@@ -46,6 +46,7 @@ Platform::Task<void> MainPage::InitializeAsync()
     _activeMapId = LoadActiveMapId();
     const OrderedStringMap names = LoadMapNames();
 
+    std::string keptMapId;
     const bool usable = _activeMapId && names.Contains(*_activeMapId) &&
                         std::filesystem::exists(Platform::GetDatabasePath(*_activeMapId));
     if (usable) {
@@ -61,6 +62,8 @@ Platform::Task<void> MainPage::InitializeAsync()
                 co_await database->OpenAsync();
             }
             if (alive.expired()) co_return;
+            // A switch took the page over meanwhile; it closes this database.
+            if (_database != database) co_return;
             Log("Checking data...");
             // A map without ways is passed over but kept.
             if (database->HasWays()) {
@@ -81,25 +84,37 @@ Platform::Task<void> MainPage::InitializeAsync()
             failure = std::current_exception();
         }
         if (alive.expired() || shown) co_return;
+        // Its opening failed while a switch took over: the switch is in charge now.
+        if (_database != database) co_return;
         if (failure) {
             Log("DB error: " + Platform::FailureHooks::Describe(failure));
             // The renderer goes before the database it reads.
             co_await CloseOpenMapAsync();
             if (alive.expired()) co_return;
-            PurgeMap(mapId);
+            if (IsDamagedMapFailure(failure)) {
+                PurgeMap(mapId);
+            } else {
+                // Locked, unreadable or failing to read: tried again at the next start or "Use".
+                keptMapId = mapId;
+                ShowKeptMapError(mapId, failure);
+            }
         }
     }
 
     // The installed maps in the order of their name records; the ones just
     // removed are among them but have no file any more.
     for (const auto& [mapId, name] : names) {
-        if (!std::filesystem::exists(Platform::GetDatabasePath(mapId))) continue;
+        if (mapId == keptMapId || !std::filesystem::exists(Platform::GetDatabasePath(mapId))) continue;
         bool switched = false;
         try {
             co_await SwitchToMap(mapId);
             switched = true;
         } catch (...) {
-            // SwitchToMap has removed that map; try the next.
+            // SwitchToMap has removed a damaged map; one it kept says why.
+            if (std::filesystem::exists(Platform::GetDatabasePath(mapId))) {
+                Log("DB error: " + Platform::FailureHooks::Describe(std::current_exception()));
+                ShowKeptMapError(mapId, std::current_exception());
+            }
         }
         if (alive.expired() || switched) co_return;
     }

@@ -17,7 +17,9 @@ using Pbf::OsmElementType;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> ConnectionPragmas{{
+constexpr std::array<std::string_view, 7> ConnectionPragmas{{
+    // Another process holding the file for a moment is waited for, not taken for damage.
+    "PRAGMA busy_timeout=2000",
     "PRAGMA journal_mode=WAL",
     "PRAGMA synchronous=NORMAL",
     "PRAGMA cache_size=-32000",
@@ -254,11 +256,16 @@ bool MapDatabase::HasWays() noexcept
 bool MapDatabase::CheckIntegrity() noexcept
 {
     try {
-        SqliteStatement statement(Connection(), "PRAGMA quick_check");
-        return statement.Step() && !statement.IsNull(0) && statement.GetText(0) == "ok";
+        return RunIntegrityCheck();
     } catch (...) {
         return false;
     }
+}
+
+bool MapDatabase::RunIntegrityCheck()
+{
+    SqliteStatement statement(Connection(), "PRAGMA quick_check");
+    return statement.Step() && !statement.IsNull(0) && statement.GetText(0) == "ok";
 }
 
 void MapDatabase::ReadWays(std::string_view sql, double minLat, double maxLat, double minLon, double maxLon,

@@ -107,6 +107,9 @@ public:
 
     // SQLite's quick check; false on any error.
     bool CheckIntegrity() noexcept;
+    // The same check, passing its errors on, so that a file locked or failing
+    // to read is not taken for a damaged one.
+    bool RunIntegrityCheck();
 
     // What the map view draws of a box at a zoom: roads, then water, then
     // parks and land use, then buildings. Passes every error on.

@@ -4,6 +4,7 @@
 #include "data/GeometryBlob.h"
 #include "data/MapDatabase.h"
 #include "data/MapSchema.h"
+#include "platform/sqlite/SqliteConnection.h"
 #include "platform/storage/MapsFolder.h"
 #include "platform/storage/SettingsStore.h"
 #include "support/TempFolder.h"
@@ -86,6 +87,19 @@ inline void WriteMapFile(const std::filesystem::path& path,
     database.Checkpoint();
     database.Dispose();
 }
+
+// Holds a map file locked as another process would, until it goes.
+class MapFileLock {
+public:
+    explicit MapFileLock(const std::filesystem::path& path) : _connection(path)
+    {
+        _connection.Execute("PRAGMA locking_mode=EXCLUSIVE");
+        _connection.Execute("BEGIN EXCLUSIVE");
+    }
+
+private:
+    Platform::SqliteConnection _connection;
+};
 
 inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes)
 {

@@ -5,9 +5,11 @@
 #include "platform/app/UnhandledExceptionEventArgs.h"
 
 #include <gtest/gtest.h>
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
 #include <fstream>
+#include <optional>
 
 namespace Kelvane::Testing {
 namespace {
@@ -244,6 +246,54 @@ TEST_F(MapManagerTests, AMapWhoseFileWentIsPurgedWhenSwitchedTo)
     EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("ghost"));
     EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
     EXPECT_FALSE(Probe().ActiveMapId());
+}
+
+TEST_F(MapManagerTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
+{
+    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, LiechtensteinWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "zurich");
+    Start();
+    OpenList();
+
+    std::optional<MapFileLock> lock(std::in_place, MapFile("liechtenstein"));
+    ClickUse("liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
+    EXPECT_NE(_errors[0].find("database is locked"), std::string::npos) << _errors[0];
+    EXPECT_TRUE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("liechtenstein"));
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
+
+    // Freed while the next try waits: it gets through.
+    Glib::signal_timeout().connect_once([&] { lock.reset(); }, 300);
+    ClickUse("liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Probe().Renderer() && Probe().IsIdle(); }));
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("liechtenstein"));
+    EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(_errors.size(), 1u);
+}
+
+TEST_F(MapManagerTests, AFailedSettingsWriteOnUseKeepsTheMap)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start();
+    OpenList();
+    {
+        // As a full disk would: the store refuses to write the active map.
+        Platform::SqliteConnection settings(_home.Path() / Platform::SettingsStore::FileName);
+        settings.Execute("CREATE TRIGGER full BEFORE INSERT ON settings WHEN NEW.key = 'active_map_id' "
+                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    }
+    ClickUse("zurich");
+    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
+    EXPECT_NE(_errors[0].find("database or disk is full"), std::string::npos) << _errors[0];
+    EXPECT_TRUE(std::filesystem::exists(MapFile("zurich")));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("zurich"));
+    EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "liechtenstein");
 }
 
 TEST_F(MapManagerTests, DeleteAsksAndOnlyDeleteDeletes)

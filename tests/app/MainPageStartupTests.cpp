@@ -4,8 +4,10 @@
 #include "data/InterruptedImport.h"
 
 #include <gtest/gtest.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace Kelvane::Testing {
 namespace {
@@ -195,6 +197,67 @@ TEST_F(StartupTests, InterruptedImportsAreSettledBeforeTheMapFilesAreRegistered)
                                       "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'");
     ASSERT_TRUE(indexes.Step());
     EXPECT_EQ(indexes.GetInt64(0), 4);
+}
+
+TEST_F(StartupTests, ALockedActiveMapIsKeptAndWhyIsShownAndLogged)
+{
+    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, VaduzWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("installed_regions", R"(["europe/liechtenstein"])");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    const MapFileLock lock(MapFile("liechtenstein"));
+    _dialogs.Choose("Close");
+    Start();
+    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "DB error"}));
+    const auto messages = LogMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.starts_with("DB error: ") && line.find("database is locked") != std::string::npos;
+    }));
+    ASSERT_TRUE(IterateUntil([&] { return !_dialogs.Shown().empty(); }));
+    EXPECT_NE(_dialogs.Shown()[0].Content.find("'liechtenstein'"), std::string::npos) << _dialogs.Shown()[0].Content;
+    EXPECT_NE(_dialogs.Shown()[0].Content.find("database is locked"), std::string::npos);
+    // Kept with its records for the next try; the next map is shown meanwhile.
+    EXPECT_TRUE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("liechtenstein"));
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
+    ASSERT_TRUE(Probe().Database());
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+}
+
+TEST_F(StartupTests, ASwitchDuringTheStartupsOpeningTakesThePageOver)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, VaduzWays);
+    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    // The active map held by another process: registering it waits for a
+    // while and gives up, start-up's opening waits; a switch comes meanwhile,
+    // and then the other process lets go.
+    std::optional<MapFileLock> lock(std::in_place, MapFile("liechtenstein"));
+    std::optional<Platform::Task<void>> switching;
+    sigc::connection watch = Glib::signal_timeout().connect(
+        [&] {
+            if (!LogHas("Opening DB...")) return true;
+            switching = Probe().SwitchToMap("zurich");
+            Glib::signal_timeout().connect_once([&] { lock.reset(); }, 100);
+            return false;
+        },
+        5);
+    Start();
+    watch.disconnect();
+    ASSERT_TRUE(switching);
+    ASSERT_TRUE(IterateUntil([&] { return switching->IsCompleted() && Probe().IsIdle(); }));
+    switching->GetResult();
+    // Start-up stood down: no renderer was made on the database the switch closed.
+    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB..."}));
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_EQ(&Probe().Renderer()->Database, Probe().Database().get());
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    EXPECT_TRUE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("liechtenstein"));
+    for (const std::string& line : LogMessages()) EXPECT_FALSE(line.starts_with("RedrawMap error")) << line;
 }
 
 TEST_F(StartupTests, WhenNoMapCanBeShownTheManagerOpens)
