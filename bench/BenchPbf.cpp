@@ -1,4 +1,4 @@
-// kelvane-bench-pbf <extract> [--repeat N]
+// kelvane-bench-pbf <extract> [--repeat N] [--threads N]
 // Parses an extract with subscribers on all four element events, as the
 // importer's second pass does, and reports the fastest of N passes.
 #include "BenchReport.h"
@@ -16,12 +16,15 @@ using namespace Kelvane;
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kelvane-bench-pbf <extract> [--repeat N]\n");
+        std::fprintf(stderr, "usage: kelvane-bench-pbf <extract> [--repeat N] [--threads N]\n");
         return 2;
     }
     int repeat = 5;
-    for (int i = 2; i + 1 < argc; ++i)
+    int threads = Pbf::OsmPbfParser::DefaultThreads();
+    for (int i = 2; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--threads") == 0) threads = std::max(1, std::atoi(argv[i + 1]));
+    }
 
     try {
         double best = 1e300;
@@ -31,7 +34,7 @@ int main(int argc, char** argv)
         volatile double sink = 0;
         for (int pass = 0; pass < repeat; ++pass) {
             nodes = ways = pois = places = 0;
-            Pbf::OsmPbfParser parser;
+            Pbf::OsmPbfParser parser(threads);
             parser.NodeParsed += [&](std::int64_t, double lat, double) {
                 ++nodes;
                 sink = lat;
@@ -48,6 +51,7 @@ int main(int argc, char** argv)
             parser.Parse(stream, length, {});
             best = std::min(best, watch.Seconds());
         }
+        Bench::Print("threads", static_cast<long long>(threads));
         Bench::Print("seconds", best, 4);
         Bench::Print("mb_per_s", static_cast<double>(length) / 1e6 / best, 1);
         Bench::Print("nodes", nodes);

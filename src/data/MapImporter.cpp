@@ -111,7 +111,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         {
             Platform::FileStream stream(extractPath, ReadBufferSize);
             const std::int64_t total = stream.Length();
-            OsmPbfParser parser;
+            OsmPbfParser parser(OsmPbfParser::DefaultThreads());
             parser.WayParsed += [&](std::int64_t, OsmElementType type, std::string_view subtype,
                                     std::span<const std::int64_t> nodeIds) {
                 CollectWayNodeIds(state, type, subtype, nodeIds);
@@ -136,7 +136,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
 
         Platform::FileStream stream(extractPath, ReadBufferSize);
         const std::int64_t total = stream.Length();
-        OsmPbfParser parser;
+        OsmPbfParser parser(OsmPbfParser::DefaultThreads());
         parser.NodeParsed += [&](std::int64_t id, double lat, double lon) {
             ++state.NodeCount;
             const std::ptrdiff_t index = state.Find(id);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pbf/Inflater.h"
+#include "pbf/OsmBlock.h"
 #include "pbf/OsmElementType.h"
 #include "pbf/TagSet.h"
 #include "platform/async/CancellationToken.h"
@@ -8,12 +8,11 @@
 #include "platform/io/Stream.h"
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace Kelvane::Pbf {
@@ -71,47 +70,23 @@ public:
     // subscriber throws.
     void Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token);
 
-    // The string table of a block: index 0 is a real entry; an index outside
-    // it reads as the empty string.
-    using StringTable = std::vector<std::string_view>;
+    // Reads blocks in file order and raises their events in file order on the
+    // calling thread; with more than one thread, up to 2 x threads blocks are
+    // inflated and decoded ahead on that many workers of the parse's own.
+    // The events, their values and the point where an error surfaces are
+    // the same for every number of threads.
+    explicit OsmPbfParser(int threads = 1) noexcept : _threads(threads < 1 ? 1 : threads) {}
 
-    void ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
-                         const StringTable& strings, std::int32_t granularity, std::int64_t latOffset,
-                         std::int64_t lonOffset);
-    void ParseWay(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
-                  const StringTable& strings);
+    // The hardware threads, at most 8.
+    static int DefaultThreads() noexcept;
 
 private:
-    struct BlobHeader {
-        std::string_view Type;
-        std::int32_t DataSize = 0;
-    };
+    OsmBlock::Wants CurrentWants() const noexcept;
+    void RaiseEvents(const OsmBlock& block, const Platform::CancellationToken& token);
 
-    // Reads the next file block into _blobBytes and gives its type, a view of _headerBytes.
-    std::string_view ReadFileBlock(PbfReader& reader);
-    BlobHeader ParseBlobHeader(std::span<const std::uint8_t> bytes);
-    std::span<const std::uint8_t> DecodeBlob(std::span<const std::uint8_t> bytes);
-    void ParsePrimitiveBlock(std::span<const std::uint8_t> block, const Platform::CancellationToken& token);
-    void ParseStringTable(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length);
-    void ParsePrimitiveGroup(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
-                             std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset);
-
-    Inflater _inflater;
-    // Buffers reused from block to block, so a file costs its largest block.
-    std::vector<std::uint8_t> _headerBytes;
-    std::vector<std::uint8_t> _blobBytes;
-    std::vector<std::uint8_t> _inflated;
-    StringTable _strings;
-    std::deque<std::string> _repairedStrings;
-    std::vector<std::pair<std::int64_t, std::int64_t>> _groups;
-    std::vector<std::int64_t> _ids;
-    std::vector<std::int64_t> _lats;
-    std::vector<std::int64_t> _lons;
-    std::vector<std::uint64_t> _keysVals;
-    std::vector<std::int32_t> _wayKeys;
-    std::vector<std::int32_t> _wayVals;
-    std::vector<std::int64_t> _nodeIds;
-    std::string _subtype;
+    int _threads;
+    // Kept from parse to parse, so a file costs its largest blocks once.
+    std::vector<std::unique_ptr<OsmBlock>> _blocks;
 };
 
 } // namespace Kelvane::Pbf

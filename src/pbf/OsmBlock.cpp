@@ -1,0 +1,538 @@
+#include "pbf/OsmBlock.h"
+
+#include "pbf/IncompleteExtractException.h"
+#include "pbf/OsmPbfParser.h"
+#include "pbf/PbfFormatException.h"
+#include "pbf/PbfReader.h"
+#include "platform/io/MemoryStream.h"
+#include "platform/text/Utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Kelvane::Pbf {
+namespace {
+
+using Platform::MemoryStream;
+
+// Inside a block every byte has arrived, so running out of bytes means a
+// damaged block, never the end of the file.
+[[noreturn]] void ThrowOverrun()
+{
+    throw PbfFormatException("A field runs past the end of its message");
+}
+
+// A skipped field that ran past the message's end leaves the position beyond it.
+void EndWalk(const MemoryStream& stream)
+{
+    if (stream.Position() > stream.Length()) ThrowOverrun();
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) noexcept
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A length-delimited bytes field as a view of the message's own bytes.
+std::span<const std::uint8_t> ReadBytesView(PbfReader& reader, MemoryStream& stream)
+{
+    const std::int32_t length = reader.ReadLength();
+    const auto rest = stream.Remaining();
+    if (static_cast<std::size_t>(length) > rest.size()) ThrowOverrun();
+    stream.Seek(length);
+    return rest.first(static_cast<std::size_t>(length));
+}
+
+// The (offset, length) in the block of a length-delimited field whose stream
+// views the block from `base`; the stream moves past it.
+std::pair<std::int64_t, std::int64_t> ReadSlice(PbfReader& reader, MemoryStream& stream, std::int64_t base)
+{
+    const std::int32_t length = reader.ReadLength();
+    if (static_cast<std::size_t>(length) > stream.Remaining().size()) ThrowOverrun();
+    const std::int64_t offset = base + stream.Position();
+    stream.Seek(length);
+    return {offset, length};
+}
+
+// The number of whole varints in a slice, so that a list holds exactly them.
+std::size_t CountVarints(std::span<const std::uint8_t> block, const std::pair<std::int64_t, std::int64_t>& slice)
+{
+    if (slice.second <= 0) return 0;
+    const auto bytes = block.subspan(static_cast<std::size_t>(slice.first), static_cast<std::size_t>(slice.second));
+    return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; }));
+}
+
+// A packed list whose last varint runs past its end; every other varint of
+// it ends inside it.
+bool EndsInsideVarint(std::span<const std::uint8_t> block, const std::pair<std::int64_t, std::int64_t>& slice)
+{
+    return slice.second > 0 && block[static_cast<std::size_t>(slice.first + slice.second - 1)] >= 0x80;
+}
+
+// The next varint of a packed list that holds at least one more whole varint.
+inline std::uint64_t NextVarint(const std::uint8_t*& p) noexcept
+{
+    std::uint64_t b = *p++;
+    if (b < 0x80) return b;
+    std::uint64_t value = b & 0x7F;
+    for (unsigned shift = 7;; shift += 7) {
+        b = *p++;
+        // Bits beyond the 64th of an over-long value are dropped.
+        if (shift < 64) value |= (b & 0x7F) << shift;
+        if (b < 0x80) return value;
+    }
+}
+
+// Lists keep their storage from block to block, but no more than this many entries' worth.
+constexpr std::size_t RetainedEntries = 1 << 20;
+
+template <class T>
+void ReleaseIfLarge(std::vector<T>& values) noexcept
+{
+    if (values.capacity() > RetainedEntries) std::vector<T>().swap(values);
+}
+
+template <class Index>
+std::string_view Lookup(const OsmBlock::StringTable& strings, Index index) noexcept
+{
+    if constexpr (std::is_signed_v<Index>) {
+        if (index < 0) return {};
+    }
+    return static_cast<std::uint64_t>(index) < strings.size() ? strings[static_cast<std::size_t>(index)]
+                                                              : std::string_view{};
+}
+
+// Healthcare is a point-of-interest key for nodes only.
+constexpr TagSet<4> WayPoiKeys{{"amenity", "shop", "tourism", "office"}};
+constexpr TagSet<11> ParkLanduseValues{{
+    "forest", "grass", "meadow", "farmland", "orchard", "vineyard", "recreation_ground", "residential",
+    "industrial", "commercial", "retail",
+}};
+
+using P = OsmPbfParser;
+
+} // namespace
+
+void OsmBlock::Read(PbfReader& reader) noexcept
+try {
+    ReadError = nullptr;
+    try {
+        const std::int32_t headerLength = reader.ReadInt32BigEndian();
+        if (headerLength > P::MaxBlobHeaderSize)
+            throw PbfFormatException("BlobHeader of " + std::to_string(headerLength) + " bytes exceeds the limit of " +
+                                     std::to_string(P::MaxBlobHeaderSize));
+        reader.ReadBytes(headerLength, HeaderBytes);
+        const BlobHeader header = ParseBlobHeader(HeaderBytes);
+        if (header.DataSize > P::MaxBlobSize)
+            throw PbfFormatException("Blob of " + std::to_string(header.DataSize) + " bytes exceeds the limit of " +
+                                     std::to_string(P::MaxBlobSize));
+        IsData = header.Type == "OSMData";
+        reader.ReadBytes(header.DataSize, BlobBytes);
+    } catch (const EndOfStreamException&) {
+        // A download cut short: what is there is worth keeping for a resume.
+        throw IncompleteExtractException();
+    }
+} catch (...) {
+    ReadError = std::current_exception();
+}
+
+OsmBlock::BlobHeader OsmBlock::ParseBlobHeader(std::span<const std::uint8_t> bytes)
+try {
+    MemoryStream stream(bytes);
+    PbfReader reader(stream);
+    BlobHeader header;
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        switch (tag.FieldNumber) {
+        case 1:
+            // Invalid UTF-8 could never read as "OSMData", so the bytes are compared as they are.
+            header.Type = AsText(ReadBytesView(reader, stream));
+            break;
+        case 3:
+            header.DataSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(reader.ReadVarint()));
+            break;
+        default:
+            reader.SkipField(tag.WireType);
+        }
+    }
+    EndWalk(stream);
+    return header;
+} catch (const EndOfStreamException&) {
+    ThrowOverrun();
+}
+
+void OsmBlock::Decode(const Wants& wants) noexcept
+{
+    _wants = wants;
+    ReleaseIfLarge(_nodes);
+    ReleaseIfLarge(_refs);
+    _segments.clear();
+    _nodes.clear();
+    _pois.clear();
+    _places.clear();
+    _ways.clear();
+    _refs.clear();
+    _composed.clear();
+    _error = nullptr;
+    try {
+        const auto block = DecodeBlob(BlobBytes);
+        if (IsData) ParsePrimitiveBlock(block);
+    } catch (...) {
+        _error = std::current_exception();
+    }
+    // The composed text no longer moves.
+    for (Way& way : _ways)
+        if (way.ComposedBegin != std::string::npos)
+            way.Subtype = std::string_view(_composed).substr(way.ComposedBegin, way.Subtype.size());
+}
+
+void OsmBlock::AddSegment(SegmentKind kind, std::size_t begin, std::size_t end)
+{
+    if (kind == SegmentKind::Ways && !_segments.empty() && _segments.back().Kind == kind &&
+        _segments.back().End == begin) {
+        _segments.back().End = end;
+        return;
+    }
+    _segments.push_back({kind, begin, end});
+}
+
+std::span<const std::uint8_t> OsmBlock::DecodeBlob(std::span<const std::uint8_t> bytes)
+try {
+    MemoryStream stream(bytes);
+    PbfReader reader(stream);
+    std::optional<std::span<const std::uint8_t>> raw;
+    std::optional<std::span<const std::uint8_t>> zlibData;
+    std::int32_t rawSize = 0;
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        switch (tag.FieldNumber) {
+        case 1:
+            raw = ReadBytesView(reader, stream);
+            break;
+        case 2:
+            rawSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(reader.ReadVarint()));
+            break;
+        case 3:
+            zlibData = ReadBytesView(reader, stream);
+            break;
+        default:
+            reader.SkipField(tag.WireType);
+        }
+    }
+    EndWalk(stream);
+    if (raw) return *raw;
+    if (!zlibData) throw PbfFormatException("Blob contains no data");
+    if (rawSize < 0 || rawSize > P::MaxBlobSize)
+        throw PbfFormatException("Blob raw_size of " + std::to_string(rawSize) + " bytes is outside 0 to " +
+                                 std::to_string(P::MaxBlobSize));
+    _inflated.resize(static_cast<std::size_t>(rawSize));
+    const std::size_t produced = _inflater.InflateZlib(*zlibData, _inflated);
+    // A stream shorter than its stated size is padded, as the format's readers always have.
+    std::fill(_inflated.begin() + static_cast<std::ptrdiff_t>(produced), _inflated.end(), std::uint8_t{0});
+    return _inflated;
+} catch (const EndOfStreamException&) {
+    ThrowOverrun();
+}
+
+void OsmBlock::ParsePrimitiveBlock(std::span<const std::uint8_t> block)
+try {
+    MemoryStream stream(block);
+    PbfReader reader(stream);
+    bool hasStringTable = false;
+    std::int32_t granularity = 100;
+    std::int64_t latOffset = 0;
+    std::int64_t lonOffset = 0;
+    _groups.clear();
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        switch (tag.FieldNumber) {
+        case 1: {
+            const auto [offset, length] = ReadSlice(reader, stream, 0);
+            ParseStringTable(block, offset, length);
+            hasStringTable = true;
+            break;
+        }
+        case 2:
+            _groups.push_back(ReadSlice(reader, stream, 0));
+            break;
+        case 17:
+            granularity = static_cast<std::int32_t>(static_cast<std::uint32_t>(reader.ReadVarint()));
+            break;
+        case 18:
+            reader.ReadVarint();
+            break;
+        case 19:
+            latOffset = static_cast<std::int64_t>(reader.ReadVarint());
+            break;
+        case 20:
+            lonOffset = static_cast<std::int64_t>(reader.ReadVarint());
+            break;
+        default:
+            reader.SkipField(tag.WireType);
+        }
+    }
+    EndWalk(stream);
+    // A granularity of 0 would put every node at the offsets, a negative one mirror them.
+    if (granularity <= 0) throw PbfFormatException("Granularity " + std::to_string(granularity) + " is not positive");
+    if (!hasStringTable) return;
+    // Groups wait for the whole walk, so settings that follow them still apply.
+    for (const auto& [offset, length] : _groups) {
+        AddSegment(SegmentKind::Group, 0, 0);
+        ParsePrimitiveGroup(block, offset, length, granularity, latOffset, lonOffset);
+    }
+    ReleaseIfLarge(_keysVals);
+    ReleaseIfLarge(_wayKeys);
+    ReleaseIfLarge(_wayVals);
+} catch (const EndOfStreamException&) {
+    ThrowOverrun();
+}
+
+void OsmBlock::ParseStringTable(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length)
+{
+    MemoryStream stream(block, offset, length);
+    PbfReader reader(stream);
+    _strings.clear();
+    _repairedStrings.clear();
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        if (tag.FieldNumber != 1 || tag.WireType != 2) {
+            reader.SkipField(tag.WireType);
+            continue;
+        }
+        const std::string_view text = AsText(ReadBytesView(reader, stream));
+        if (Platform::Utf8::IsValid(text)) {
+            _strings.push_back(text);
+        } else {
+            _strings.push_back(_repairedStrings.emplace_back(Platform::Utf8::Repair(text)));
+        }
+    }
+    EndWalk(stream);
+}
+
+void OsmBlock::ParsePrimitiveGroup(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
+                                       std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset)
+{
+    MemoryStream stream(block, offset, length);
+    PbfReader reader(stream);
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        switch (tag.FieldNumber) {
+        case 2: {
+            const auto [denseOffset, denseLength] = ReadSlice(reader, stream, offset);
+            if (_wants.Nodes) ParseDenseNodes(block, denseOffset, denseLength, granularity, latOffset, lonOffset);
+            break;
+        }
+        case 3: {
+            const auto [wayOffset, wayLength] = ReadSlice(reader, stream, offset);
+            ParseWay(block, wayOffset, wayLength);
+            break;
+        }
+        case 1:
+        case 4:
+            ReadSlice(reader, stream, offset);
+            break;
+        default:
+            reader.SkipField(tag.WireType);
+        }
+    }
+    EndWalk(stream);
+}
+
+void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
+                               std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset)
+{
+    MemoryStream stream(block, offset, length);
+    PbfReader reader(stream);
+    std::optional<std::pair<std::int64_t, std::int64_t>> ids, lats, lons, keysVals;
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        switch (tag.FieldNumber) {
+        case 1:
+            ids = ReadSlice(reader, stream, offset);
+            break;
+        case 8:
+            lats = ReadSlice(reader, stream, offset);
+            break;
+        case 9:
+            lons = ReadSlice(reader, stream, offset);
+            break;
+        case 10:
+            keysVals = ReadSlice(reader, stream, offset);
+            break;
+        default:
+            reader.SkipField(tag.WireType);
+        }
+    }
+    EndWalk(stream);
+    if (!ids || !lats || !lons) return;
+
+    // The three lists are read side by side; only a last value cut short fails them.
+    for (const auto* slice : {&*ids, &*lats, &*lons})
+        if (EndsInsideVarint(block, *slice)) throw PbfFormatException("Truncated packed varint");
+    const std::size_t count = std::min({CountVarints(block, *ids), CountVarints(block, *lats), CountVarints(block, *lons)});
+    const std::uint8_t* idBytes = block.data() + ids->first;
+    const std::uint8_t* latBytes = block.data() + lats->first;
+    const std::uint8_t* lonBytes = block.data() + lons->first;
+
+    const bool wantTags = _wants.Pois || _wants.Places;
+    _keysVals.clear();
+    if (keysVals && wantTags) _keysVals.reserve(CountVarints(block, *keysVals));
+    if (keysVals && wantTags)
+        PbfReader::ReadPackedVarints(block, keysVals->first, keysVals->second,
+                                     [&](std::uint64_t v) { _keysVals.push_back(v); });
+    if (count == 0) return;
+
+    const bool readTags = wantTags && !_keysVals.empty();
+    const auto scale = static_cast<std::uint64_t>(static_cast<std::int64_t>(granularity));
+    // Running sums wrap like the 64-bit integers of the format's other readers.
+    std::uint64_t id = 0, lat = 0, lon = 0;
+    std::size_t tagPosition = 0;
+    const std::size_t first = _nodes.size();
+    if (_nodes.capacity() < first + count) _nodes.reserve(std::max(first + count, 2 * _nodes.capacity()));
+    for (std::size_t i = 0; i < count; ++i) {
+        id += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(idBytes)));
+        lat += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(latBytes)));
+        lon += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(lonBytes)));
+        const auto nodeId = static_cast<std::int64_t>(id);
+        const double latitude =
+            static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(latOffset) + scale * lat)) * 1e-9;
+        const double longitude =
+            static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(lonOffset) + scale * lon)) * 1e-9;
+        // A node off the globe is damaged data: it is passed over as if it never came.
+        const bool valid = std::abs(latitude) <= 90 && std::abs(longitude) <= 180;
+        if (valid) _nodes.push_back({nodeId, latitude, longitude});
+        if (!readTags) continue;
+
+        std::optional<std::string_view> poiKey, poiValue, placeType, name;
+        while (tagPosition < _keysVals.size()) {
+            if (_keysVals[tagPosition] == 0 || tagPosition + 1 >= _keysVals.size()) break;
+            const std::string_view key = Lookup(_strings, _keysVals[tagPosition]);
+            const std::string_view value = Lookup(_strings, _keysVals[tagPosition + 1]);
+            tagPosition += 2;
+            if (P::PoiCategoryKeys.Contains(key)) {
+                poiKey = key;
+                poiValue = value;
+            } else if (key == "place" && P::PlaceTypes.Contains(value)) {
+                placeType = value;
+            } else if (key == "name") {
+                name = value;
+            }
+        }
+        // Step over the 0 that ended the node, or the dangling key.
+        if (tagPosition < _keysVals.size()) ++tagPosition;
+
+        if (!valid) continue;
+        const bool named = name && !name->empty();
+        const std::size_t after = _nodes.size() - 1;
+        if (placeType && named && _wants.Places) _places.push_back({after, nodeId, *placeType, *name, latitude, longitude});
+        if (poiKey && _wants.Pois && (named || !P::IgnoredPoiValues.Contains(*poiValue)))
+            _pois.push_back({after, nodeId, *poiKey, *poiValue, name, latitude, longitude});
+    }
+    if (_nodes.size() > first) AddSegment(SegmentKind::Nodes, first, _nodes.size());
+}
+
+void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length)
+{
+    MemoryStream stream(block, offset, length);
+    PbfReader reader(stream);
+    std::int64_t wayId = 0;
+    std::optional<std::pair<std::int64_t, std::int64_t>> refs;
+    _wayKeys.clear();
+    _wayVals.clear();
+    const auto readIndexes = [&](std::vector<std::int32_t>& into) {
+        const auto slice = ReadSlice(reader, stream, offset);
+        const auto [sliceOffset, sliceLength] = slice;
+        into.reserve(into.size() + CountVarints(block, slice));
+        PbfReader::ReadPackedVarints(block, sliceOffset, sliceLength, [&](std::uint64_t v) {
+            into.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+        });
+    };
+    while (reader.HasMore()) {
+        const PbfTag tag = reader.ReadTag();
+        switch (tag.FieldNumber) {
+        case 1:
+            wayId = static_cast<std::int64_t>(reader.ReadVarint());
+            break;
+        case 2:
+            readIndexes(_wayKeys);
+            break;
+        case 3:
+            readIndexes(_wayVals);
+            break;
+        case 4:
+            ReadSlice(reader, stream, offset);
+            break;
+        case 8:
+            refs = ReadSlice(reader, stream, offset);
+            break;
+        default:
+            reader.SkipField(tag.WireType);
+        }
+    }
+    EndWalk(stream);
+
+    // The first classifying tag in file order decides.
+    std::optional<OsmElementType> type;
+    std::string_view subtype;
+    std::optional<std::string_view> name, firstPoiValue;
+    bool building = false;
+    const std::size_t tagCount = std::min(_wayKeys.size(), _wayVals.size());
+    for (std::size_t t = 0; t < tagCount && !type; ++t) {
+        const std::string_view key = Lookup(_strings, _wayKeys[t]);
+        const std::string_view value = Lookup(_strings, _wayVals[t]);
+        if (key == "highway") {
+            if (P::RoadHighwayValues.Contains(value)) type = OsmElementType::Road;
+        } else if (key == "waterway") {
+            type = OsmElementType::Water;
+        } else if (key == "natural") {
+            if (value == "water") type = OsmElementType::Water;
+            else if (value == "wood" || value == "scrub") type = OsmElementType::Park;
+        } else if (key == "water") {
+            type = OsmElementType::Water;
+        } else if (key == "leisure") {
+            if (value == "park" || value == "garden" || value == "nature_reserve") type = OsmElementType::Park;
+        } else if (key == "landuse") {
+            if (ParkLanduseValues.Contains(value)) type = OsmElementType::Park;
+        } else if (key == "building") {
+            building = true;
+        } else if (key == "name") {
+            name = value;
+        } else if (WayPoiKeys.Contains(key)) {
+            if (!firstPoiValue) firstPoiValue = value;
+        }
+        if (type) subtype = value;
+    }
+    if (!type) {
+        if (!building) return;
+        type = OsmElementType::Building;
+    }
+    if (!refs) return;
+
+    // Far beyond any real way, and each reference costs far more than its byte in the file.
+    if (CountVarints(block, *refs) > P::MaxWayNodes)
+        throw PbfFormatException("Way " + std::to_string(wayId) + " has more than " + std::to_string(P::MaxWayNodes) +
+                                 " node references");
+    const std::size_t refsBegin = _refs.size();
+    std::uint64_t nodeId = 0;
+    PbfReader::ReadPackedSInt64(block, refs->first, refs->second, [&](std::int64_t delta) {
+        nodeId += static_cast<std::uint64_t>(delta);
+        _refs.push_back(static_cast<std::int64_t>(nodeId));
+    });
+    if (!_wants.Ways) {
+        _refs.resize(refsBegin);
+        return;
+    }
+    std::size_t composedBegin = std::string::npos;
+    if (*type == OsmElementType::Building) {
+        composedBegin = _composed.size();
+        _composed.append(name.value_or(std::string_view{}));
+        _composed.push_back(P::BuildingSubtypeSeparator);
+        _composed.append(firstPoiValue.value_or(std::string_view{}));
+        subtype = std::string_view(_composed).substr(composedBegin);
+    }
+    _ways.push_back({wayId, *type, subtype, composedBegin, refsBegin, _refs.size()});
+    AddSegment(SegmentKind::Ways, _ways.size() - 1, _ways.size());
+}
+
+} // namespace Kelvane::Pbf
