@@ -370,10 +370,12 @@ void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t
     // The three lists are read side by side; only a last value cut short fails them.
     for (const auto* slice : {&*ids, &*lats, &*lons})
         if (EndsInsideVarint(block, *slice)) throw PbfFormatException("Truncated packed varint");
-    const std::size_t count = std::min({CountVarints(block, *ids), CountVarints(block, *lats), CountVarints(block, *lons)});
     const std::uint8_t* idBytes = block.data() + ids->first;
     const std::uint8_t* latBytes = block.data() + lats->first;
     const std::uint8_t* lonBytes = block.data() + lons->first;
+    const std::uint8_t* const idEnd = idBytes + ids->second;
+    const std::uint8_t* const latEnd = latBytes + lats->second;
+    const std::uint8_t* const lonEnd = lonBytes + lons->second;
 
     const bool wantTags = _wants.Pois || _wants.Places;
     _keysVals.clear();
@@ -381,7 +383,6 @@ void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t
     if (keysVals && wantTags)
         PbfReader::ReadPackedVarints(block, keysVals->first, keysVals->second,
                                      [&](std::uint64_t v) { _keysVals.push_back(v); });
-    if (count == 0) return;
 
     const bool readTags = wantTags && !_keysVals.empty();
     const auto scale = static_cast<std::uint64_t>(static_cast<std::int64_t>(granularity));
@@ -389,8 +390,11 @@ void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t
     std::uint64_t id = 0, lat = 0, lon = 0;
     std::size_t tagPosition = 0;
     const std::size_t first = _nodes.size();
-    if (_nodes.capacity() < first + count) _nodes.reserve(std::max(first + count, 2 * _nodes.capacity()));
-    for (std::size_t i = 0; i < count; ++i) {
+    // No more nodes than the shortest list has bytes; growth stays geometric over many groups.
+    const auto most = static_cast<std::size_t>(std::min({ids->second, lats->second, lons->second}));
+    if (_nodes.capacity() < first + most) _nodes.reserve(std::max(first + most, 2 * _nodes.capacity()));
+    // As many nodes as the shortest list has values.
+    while (idBytes < idEnd && latBytes < latEnd && lonBytes < lonEnd) {
         id += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(idBytes)));
         lat += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(latBytes)));
         lon += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(lonBytes)));
