@@ -115,6 +115,12 @@ TEST_F(LayoutTests, OnAPhoneEveryTargetTakesAFingerAndEveryTextShowsWhole)
     Probe().ShowMapManager(true);
     WaitUntilIdle();
     EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the region browser";
+
+    Probe().ShowMapManager(false);
+    Click(Probe().MarkupElement<Platform::Button>("BtnWorldMap"));
+    WaitUntilIdle();
+    ASSERT_EQ(Probe().MarkupElement<Platform::Grid>("WorldMapPanel").Visibility(), Platform::Visibility::Visible);
+    EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the region picker";
     WaitUntilIdle();
 }
 
