@@ -500,9 +500,7 @@ private:
     Data::MapBounds WorldMapBounds() const noexcept;
     void SetWorldMapBounds(const Data::MapBounds& box) noexcept;
 
-    // True while a load of _geometryIndex is awaited: the index must not be
-    // replaced (or destroyed) then.
-    bool _geometryIndexLoading = false;
+    // The level changes waiting for the outline load that runs.
     std::vector<Platform::TaskCompletionSource<void>> _geometryIndexWaiters;
     // Counts the levels shown, so that a level's geometry is built once for
     // it and for the canvas size, not for every frame.

@@ -155,17 +155,15 @@ Platform::Task<void> MainPage::EnsureRegionOutlinesAsync()
     Platform::TaskCompletionSource<void> waiter;
     Platform::Task<void> loaded = waiter.Task();
     _geometryIndexWaiters.push_back(std::move(waiter));
-    if (!_geometryIndexLoading) LoadRegionOutlinesAsync();
+    if (!_geometryIndex->IsLoading()) LoadRegionOutlinesAsync();
     co_await loaded;
 }
 
 Platform::FireAndForget MainPage::LoadRegionOutlinesAsync()
 {
     const std::weak_ptr<bool> alive = _alive;
-    _geometryIndexLoading = true;
     co_await _geometryIndex->LoadAsync(*_catalog); // never fails
     if (alive.expired()) co_return;
-    _geometryIndexLoading = false;
     std::vector<Platform::TaskCompletionSource<void>> waiters = std::move(_geometryIndexWaiters);
     _geometryIndexWaiters.clear();
     for (Platform::TaskCompletionSource<void>& waiter : waiters) waiter.TrySetResult();

@@ -32,7 +32,7 @@ struct PickerProbe {
     Platform::CanvasControl& Canvas() const { return *Page.WorldMapCanvas; }
     const Download::GeofabrikIndex& Catalog() const { return *Page._catalog; }
     const Download::NaturalEarthIndex& Countries() const { return *Page._countries; }
-    bool OutlinesLoading() const { return Page._geometryIndexLoading; }
+    bool OutlinesLoading() const { return Page._geometryIndex->IsLoading(); }
     std::size_t OutlineWaiters() const { return Page._geometryIndexWaiters.size(); }
 
     Rendering::GeoToCanvas Fit() const
