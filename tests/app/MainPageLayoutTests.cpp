@@ -1,3 +1,4 @@
+#include "MenuProbe.h"
 #include "PageTestSupport.h"
 
 #include "platform/ui/GtkDialogHost.h"
@@ -38,12 +39,13 @@ void FindFaults(GtkWidget* widget, GtkWidget* window, std::vector<std::string>& 
     const bool target = GTK_IS_LIST_BOX_ROW(widget) || GTK_IS_BUTTON(widget) || GTK_IS_CHECK_BUTTON(widget);
     if (target && height < FingerSize) faults.push_back("too small: " + Describe(widget));
     if (GTK_IS_LABEL(widget)) {
-        int minimum = 0, natural = 0;
-        gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
-        const bool wraps = gtk_label_get_wrap(GTK_LABEL(widget));
-        if (!wraps && width < natural) faults.push_back("cut: " + Describe(widget));
-        gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr, nullptr);
-        if (height < minimum) faults.push_back("cut: " + Describe(widget));
+        // The label's text as laid out in its allocation: ellipsized, or larger than the label.
+        PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(widget));
+        int textWidth = 0, textHeight = 0;
+        pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+        if (pango_layout_is_ellipsized(layout) || textWidth > width || textHeight > height) {
+            faults.push_back("cut: " + Describe(widget));
+        }
     }
     graphene_rect_t bounds;
     if (widget != window && gtk_widget_compute_bounds(widget, window, &bounds)) {
@@ -108,6 +110,19 @@ TEST_F(LayoutTests, OnAPhoneEveryTargetTakesAFingerAndEveryTextShowsWhole)
 
     EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the map";
 
+    const MenuProbe menu{*_page};
+    Click(Probe().BtnMapManager());
+    ASSERT_TRUE(IterateUntil([&] { return !menu.MenuSlideIn().IsRunning(); }));
+    EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the side menu";
+    menu.ShowPreferences();
+    WaitUntilIdle();
+    ASSERT_EQ(menu.PreferencesPanel().Visibility(), Platform::Visibility::Visible);
+    EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the preferences";
+    menu.ThemeSelector();
+    WaitUntilIdle();
+    ASSERT_EQ(menu.ThemePanel().Visibility(), Platform::Visibility::Visible);
+    EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the theme chooser";
+
     Probe().ShowMapManager(false);
     ASSERT_TRUE(IterateUntil([&] { return Probe().LvMyMaps().ItemsSource().size() == 2 && Probe().IsIdle(); }));
     EXPECT_EQ(Faults(), std::vector<std::string>{}) << "the installed maps";
@@ -140,6 +155,16 @@ TEST_F(LayoutTests, OnAPhoneTheDialogsFitTheWindowAndTakeFingers)
             }
         },
         "the delete question");
+    CheckDialog(
+        [&] {
+            for (const auto& [number, element] : Probe().LvMyMaps().Row(0).Connections()) {
+                if (number != 46) continue; // MapItemPanel
+                auto& panel = Platform::ElementCast<Platform::StackPanel>(*element);
+                Platform::TappedRoutedEventArgs args;
+                panel.Tapped.Raise(panel, args);
+            }
+        },
+        "the map details");
     WaitUntilIdle();
 }
 
