@@ -62,6 +62,8 @@ Platform::ListViewRow MainPage::BuildThemeRow(const std::any& item)
     preview->SetHeight(36);
     preview->Widget().add_css_class("theme-preview");
     preview->Widget().set_valign(Gtk::Align::CENTER);
+    // Its own width, whatever the stripe inside asks for.
+    preview->Widget().set_hexpand(false);
     auto road = std::make_shared<Platform::Border>();
     road->SetBackground(theme.PreviewRoadColor);
     road->SetHeight(6);
