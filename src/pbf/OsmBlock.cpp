@@ -445,9 +445,7 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
     _wayKeys.clear();
     _wayVals.clear();
     const auto readIndexes = [&](std::vector<std::int32_t>& into) {
-        const auto slice = ReadSlice(reader, stream, offset);
-        const auto [sliceOffset, sliceLength] = slice;
-        into.reserve(into.size() + CountVarints(block, slice));
+        const auto [sliceOffset, sliceLength] = ReadSlice(reader, stream, offset);
         PbfReader::ReadPackedVarints(block, sliceOffset, sliceLength, [&](std::uint64_t v) {
             into.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
         });
@@ -513,8 +511,9 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
     }
     if (!refs) return;
 
-    // Far beyond any real way, and each reference costs far more than its byte in the file.
-    if (CountVarints(block, *refs) > P::MaxWayNodes)
+    // Far beyond any real way, and each reference costs far more than its byte in the file. A list of
+    // fewer bytes than the limit holds fewer references, so only longer lists are counted.
+    if (static_cast<std::size_t>(refs->second) > P::MaxWayNodes && CountVarints(block, *refs) > P::MaxWayNodes)
         throw PbfFormatException("Way " + std::to_string(wayId) + " has more than " + std::to_string(P::MaxWayNodes) +
                                  " node references");
     const std::size_t refsBegin = _refs.size();
