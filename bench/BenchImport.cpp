@@ -94,6 +94,7 @@ double MeasureWriteMilliseconds(MapDatabase& source, const std::filesystem::path
         MapDatabase target(scratch);
         target.Open();
         for (std::string_view sql : MapSchema::CreateTableStatements) target.Execute(sql);
+        target.BeginBulkLoad();
         target.PrepareInsertCommands();
         std::optional<SqliteTransaction> transaction(std::in_place, target.Connection());
         int batch = 0;
@@ -123,6 +124,7 @@ double MeasureWriteMilliseconds(MapDatabase& source, const std::filesystem::path
         transaction.reset();
         target.DisposeInsertCommands();
         target.CreateIndexes();
+        target.EndBulkLoad();
         target.Checkpoint();
         target.Dispose();
     }

@@ -36,6 +36,11 @@ constexpr std::string_view InsertPoiSql = "INSERT OR IGNORE INTO pois(id, type, 
 constexpr std::string_view InsertPlaceSql = "INSERT OR IGNORE INTO places(id, place_type, name, lat, lon)\n"
                                             "VALUES(@id, @pt, @name, @lat, @lon)";
 
+// Parameter positions of the inserts: SQLite numbers named parameters in the order they first appear.
+enum InsertWayParameter { WayId = 1, WayType, WaySub, WayGeo, WayGeoSimple, WayMinLat, WayMaxLat, WayMinLon, WayMaxLon };
+enum InsertPoiParameter { PoiId = 1, PoiType, PoiSub, PoiName, PoiLat, PoiLon };
+enum InsertPlaceParameter { PlaceId = 1, PlacePlaceType, PlaceName, PlaceLat, PlaceLon };
+
 void BindBox(SqliteStatement& statement, double minLat, double maxLat, double minLon, double maxLon)
 {
     statement.BindDouble("@minLat", minLat);
@@ -81,12 +86,14 @@ Platform::Task<void> MapDatabase::OpenAsync()
 void MapDatabase::Dispose() noexcept
 {
     DisposeInsertCommands();
+    EndBulkLoad();
     _connection.reset();
 }
 
 bool MapDatabase::DeleteFiles(const std::filesystem::path& path) noexcept
 {
-    for (const char* suffix : {"", "-wal", "-shm"}) {
+    // A rollback journal is there only after a kill during an import's bulk load.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::filesystem::path file = path;
         file += suffix;
         std::error_code error;
@@ -175,15 +182,15 @@ void MapDatabase::InsertWay(SqliteTransaction& transaction, std::int64_t id, Osm
                             double maxLat, double minLon, double maxLon)
 {
     SqliteStatement& statement = InsertCommand(_insertWayCommand, transaction);
-    statement.BindInt64("@id", id);
-    statement.BindInt64("@type", static_cast<std::int64_t>(type));
-    statement.BindOptionalText("@sub", subtype);
-    statement.BindBlob("@geo", geometry);
-    statement.BindOptionalBlob("@geoSimple", geometrySimple);
-    statement.BindDouble("@minLat", minLat);
-    statement.BindDouble("@maxLat", maxLat);
-    statement.BindDouble("@minLon", minLon);
-    statement.BindDouble("@maxLon", maxLon);
+    statement.BindInt64(WayId, id);
+    statement.BindInt64(WayType, static_cast<std::int64_t>(type));
+    statement.BindOptionalText(WaySub, subtype);
+    statement.BindBlob(WayGeo, geometry);
+    statement.BindOptionalBlob(WayGeoSimple, geometrySimple);
+    statement.BindDouble(WayMinLat, minLat);
+    statement.BindDouble(WayMaxLat, maxLat);
+    statement.BindDouble(WayMinLon, minLon);
+    statement.BindDouble(WayMaxLon, maxLon);
     RunInsert(statement);
 }
 
@@ -192,12 +199,12 @@ void MapDatabase::InsertPoi(SqliteTransaction& transaction, std::int64_t id, std
                             double lon)
 {
     SqliteStatement& statement = InsertCommand(_insertPoiCommand, transaction);
-    statement.BindInt64("@id", id);
-    statement.BindText("@type", key);
-    statement.BindOptionalText("@sub", value);
-    statement.BindOptionalText("@name", name);
-    statement.BindDouble("@lat", lat);
-    statement.BindDouble("@lon", lon);
+    statement.BindInt64(PoiId, id);
+    statement.BindText(PoiType, key);
+    statement.BindOptionalText(PoiSub, value);
+    statement.BindOptionalText(PoiName, name);
+    statement.BindDouble(PoiLat, lat);
+    statement.BindDouble(PoiLon, lon);
     RunInsert(statement);
 }
 
@@ -205,11 +212,11 @@ void MapDatabase::InsertPlace(SqliteTransaction& transaction, std::int64_t id, s
                               std::string_view name, double lat, double lon)
 {
     SqliteStatement& statement = InsertCommand(_insertPlaceCommand, transaction);
-    statement.BindInt64("@id", id);
-    statement.BindText("@pt", placeType);
-    statement.BindText("@name", name);
-    statement.BindDouble("@lat", lat);
-    statement.BindDouble("@lon", lon);
+    statement.BindInt64(PlaceId, id);
+    statement.BindText(PlacePlaceType, placeType);
+    statement.BindText(PlaceName, name);
+    statement.BindDouble(PlaceLat, lat);
+    statement.BindDouble(PlaceLon, lon);
     RunInsert(statement);
 }
 
@@ -224,6 +231,33 @@ void MapDatabase::CreateIndexes()
 {
     SqliteConnection& connection = Connection();
     for (const std::string_view sql : MapSchema::CreateIndexStatements) connection.Execute(sql);
+}
+
+void MapDatabase::BeginBulkLoad()
+{
+    SqliteConnection& connection = Connection();
+    std::string mode;
+    try {
+        SqliteStatement statement(connection, "PRAGMA journal_mode=DELETE");
+        if (statement.Step()) mode = statement.GetText(0);
+    } catch (const SqliteException&) {
+        // Busy: another connection reads the file; the log stays.
+    }
+    _inBulkLoad = mode == "delete";
+    // The index builds sort on worker threads.
+    connection.Execute("PRAGMA threads=4");
+}
+
+void MapDatabase::EndBulkLoad() noexcept
+{
+    if (!_connection) return;
+    try {
+        _connection->Execute("PRAGMA threads=0");
+        if (_inBulkLoad) _connection->Execute("PRAGMA journal_mode=WAL");
+        _inBulkLoad = false;
+    } catch (...) {
+        // Open sets the log again.
+    }
 }
 
 void MapDatabase::Checkpoint() noexcept

@@ -57,7 +57,7 @@ public:
 
     const std::filesystem::path& Path() const noexcept { return _path; }
 
-    // Deletes the database file, then its -wal and -shm side files, each when
+    // Deletes the database file, then its -wal, -shm and -journal side files, each when
     // it is there; the first that cannot be deleted ends the deleting. True
     // when none is left. The file must not be open.
     static bool DeleteFiles(const std::filesystem::path& path) noexcept;
@@ -94,6 +94,16 @@ public:
     void DisposeInsertCommands() noexcept;
 
     void CreateIndexes();
+
+    // An import's bulk load runs with a rollback journal: each new page is
+    // then written once, where the log would write it twice (log, then
+    // checkpoint). A kill still leaves a file whose next open rolls the
+    // unfinished batch back. Falls back to the log when the switch is refused
+    // (another connection has the file open). Call outside a transaction.
+    void BeginBulkLoad();
+    // Back to the write-ahead log as stored in the file. Never fails: the
+    // next Open sets it again.
+    void EndBulkLoad() noexcept;
 
     // Truncates the write-ahead log. Never fails: a failed checkpoint is not
     // reported.
@@ -133,6 +143,7 @@ private:
     std::optional<SqliteStatement> _insertWayCommand;
     std::optional<SqliteStatement> _insertPoiCommand;
     std::optional<SqliteStatement> _insertPlaceCommand;
+    bool _inBulkLoad = false;
 };
 
 } // namespace Kelvane::Data

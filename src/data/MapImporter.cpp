@@ -101,6 +101,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     InterruptedImport::Begin(database.Path());
     for (std::string_view sql : MapSchema::CreateTableStatements) database.Execute(sql);
     for (std::string_view sql : MapSchema::DropIndexStatements) database.Execute(sql);
+    database.BeginBulkLoad();
 
     ImportState state(database);
     ReportProgress(ImportPhase::Nodes, 0, 0, 0);
@@ -183,6 +184,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     ReleaseFreeMemory();
     ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
     database.CreateIndexes();
+    database.EndBulkLoad();
     database.Checkpoint();
     if (failure) Rethrow(failure);
 

@@ -81,7 +81,134 @@ void ImportAndKill(const std::filesystem::path& extract, const std::filesystem::
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
+// Shops and two-node roads with ids from `first`: several batches of rows
+// and ways for the index builds.
+void WriteShopsAndRoads(const std::filesystem::path& path, std::int64_t first, int count)
+{
+    OsmBlockWriter block;
+    for (int i = 0; i < count; ++i) block.Node(first + i, 47 + i * 1e-6, 9 + (i % 100) * 1e-4, {{"shop", "bakery"}});
+    for (int i = 0; i + 1 < count; i += 4) block.Way(first + i, {{"highway", "residential"}}, {first + i, first + i + 1});
+    PbfWriter().Data(block.Build()).WriteTo(path);
+}
+
+constexpr int TicksPerCall = 1000;
+
+// How often SQLite's progress handler fires over a whole import into a copy
+// of `database` (or a new file when it is absent).
+std::int64_t CountImportTicks(const std::filesystem::path& extract, const std::filesystem::path& database,
+                              const std::filesystem::path& scratch)
+{
+    MapDatabase::DeleteFiles(scratch);
+    if (Exists(database)) std::filesystem::copy_file(database, scratch);
+    MapDatabase db(scratch);
+    db.Open();
+    static std::int64_t ticks = 0;
+    ticks = 0;
+    sqlite3_progress_handler(
+        db.Connection().Handle(), TicksPerCall,
+        [](void*) {
+            ++ticks;
+            return 0;
+        },
+        nullptr);
+    MapImporter().Import(extract, db, {}, "counted", "Counted");
+    db.Dispose();
+    MapDatabase::DeleteFiles(scratch);
+    InterruptedImport::End(scratch);
+    return ticks;
+}
+
+// Runs an import in a child process that is killed (SIGKILL) at the given
+// progress tick: inside inserts, commits, index builds or the journal switches.
+void ImportAndKillAtTick(const std::filesystem::path& extract, const std::filesystem::path& database, std::int64_t tick)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MapDatabase db(database);
+        db.Open();
+        static std::int64_t left = tick;
+        sqlite3_progress_handler(
+            db.Connection().Handle(), TicksPerCall,
+            [](void*) {
+                if (--left == 0) ::raise(SIGKILL);
+                return 0;
+            },
+            nullptr);
+        try {
+            MapImporter().Import(extract, db, {}, "killed", "Killed");
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+std::string QuickCheck(const std::filesystem::path& database)
+{
+    SqliteConnection connection(database);
+    SqliteStatement check(connection, "PRAGMA quick_check");
+    return check.Step() ? std::string(check.GetText(0)) : std::string();
+}
+
+// Bytes 18 and 19 of the header: 2 for a file in write-ahead-log mode.
+bool StoredInWalMode(const std::filesystem::path& database)
+{
+    std::ifstream file(database, std::ios::binary);
+    char header[20] = {};
+    file.read(header, sizeof header);
+    return file && header[18] == 2 && header[19] == 2;
+}
+
 } // namespace
+
+TEST(InterruptedImportTests, AnImportKilledAtTenMomentsLeavesAnIntactFileAndKeepsAnEarlierMap)
+{
+    TempFolder folder;
+    const auto extract = folder / "shops.osm.pbf";
+    WriteShopsAndRoads(extract, 1000000, 110000);
+    const auto first = folder / "first.osm.pbf";
+    WriteShopsAndRoads(first, 1, 10);
+    const auto earlier = folder / "earlier.osm.db";
+    ImportInto(first, earlier, "first");
+    ASSERT_TRUE(StoredInWalMode(earlier));
+
+    const auto scratch = folder / "count.osm.db";
+    const std::int64_t freshTicks = CountImportTicks(extract, folder / "none.osm.db", scratch);
+    const std::int64_t earlierTicks = CountImportTicks(extract, earlier, scratch);
+    ASSERT_GT(freshTicks, 20);
+    for (int moment = 1; moment <= 10; ++moment) {
+        SCOPED_TRACE(moment);
+        // A map that never finished an import: intact as left, then gone.
+        const auto fresh = folder / "fresh.osm.db";
+        ImportAndKillAtTick(extract, fresh, freshTicks * moment / 11);
+        ASSERT_TRUE(Exists(InterruptedImport::MarkerPath(fresh)));
+        EXPECT_EQ(QuickCheck(fresh), "ok");
+        InterruptedImport::Recover(fresh);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal", InterruptedImport::MarkerSuffix})
+            EXPECT_FALSE(Exists(fresh.string() + suffix)) << suffix;
+
+        // An earlier map: intact with its rows as left, then with its indexes and its log back.
+        const auto again = folder / "again.osm.db";
+        MapDatabase::DeleteFiles(again);
+        std::filesystem::copy_file(earlier, again);
+        ImportAndKillAtTick(extract, again, earlierTicks * moment / 11);
+        ASSERT_TRUE(Exists(InterruptedImport::MarkerPath(again)));
+        EXPECT_EQ(QuickCheck(again), "ok");
+        EXPECT_EQ(Scalar(again, "SELECT COUNT(*) FROM pois WHERE id < 1000000"), 10);
+        EXPECT_EQ(Scalar(again, "SELECT COUNT(*) FROM ways WHERE id < 1000000"), 3);
+        InterruptedImport::Recover(again);
+        EXPECT_FALSE(Exists(InterruptedImport::MarkerPath(again)));
+        EXPECT_FALSE(Exists(again.string() + "-journal"));
+        EXPECT_EQ(QuickCheck(again), "ok");
+        EXPECT_EQ(Scalar(again, "SELECT COUNT(*) FROM pois WHERE id < 1000000"), 10);
+        EXPECT_EQ(Scalar(again, "SELECT COUNT(*) FROM regions WHERE id = 'first'"), 1);
+        EXPECT_EQ(IndexCount(again), 4);
+        EXPECT_TRUE(StoredInWalMode(again));
+    }
+}
 
 TEST(InterruptedImportTests, AFailedImportKeepsAnEarlierMapWithItsIndexesAndLeavesItsMarker)
 {

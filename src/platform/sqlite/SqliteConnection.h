@@ -11,7 +11,8 @@ namespace Kelvane::Platform {
 class SqliteTransaction;
 
 // One open SQLite connection. Statements and transactions made on it keep a
-// reference to it, so it neither moves nor copies and must outlive them.
+// reference to it, so it neither moves nor copies and must outlive them. It
+// may move between threads but must never be used by two at once.
 class SqliteConnection {
 public:
     // Opens the file for reading and writing, creating it when missing. The

@@ -62,46 +62,81 @@ void SqliteStatement::Check(int resultCode) const
 
 void SqliteStatement::BindInt64(const char* name, std::int64_t value)
 {
-    Check(sqlite3_bind_int64(_handle.get(), ParameterIndex(name), value));
+    BindInt64(ParameterIndex(name), value);
 }
 
 void SqliteStatement::BindDouble(const char* name, double value)
 {
-    Check(sqlite3_bind_double(_handle.get(), ParameterIndex(name), value));
+    BindDouble(ParameterIndex(name), value);
 }
 
 void SqliteStatement::BindText(const char* name, std::string_view value)
 {
-    const char* data = value.empty() ? EmptyValue : value.data();
-    Check(sqlite3_bind_text64(_handle.get(), ParameterIndex(name), data, value.size(), SQLITE_STATIC, SQLITE_UTF8));
+    BindText(ParameterIndex(name), value);
 }
 
 void SqliteStatement::BindBlob(const char* name, std::span<const std::uint8_t> value)
 {
-    const void* data = value.empty() ? static_cast<const void*>(EmptyValue) : value.data();
-    Check(sqlite3_bind_blob64(_handle.get(), ParameterIndex(name), data, value.size(), SQLITE_STATIC));
+    BindBlob(ParameterIndex(name), value);
 }
 
 void SqliteStatement::BindNull(const char* name)
 {
-    Check(sqlite3_bind_null(_handle.get(), ParameterIndex(name)));
+    BindNull(ParameterIndex(name));
 }
 
 void SqliteStatement::BindOptionalText(const char* name, std::optional<std::string_view> value)
 {
-    if (value) {
-        BindText(name, *value);
-    } else {
-        BindNull(name);
-    }
+    BindOptionalText(ParameterIndex(name), value);
 }
 
 void SqliteStatement::BindOptionalBlob(const char* name, std::optional<std::span<const std::uint8_t>> value)
 {
+    BindOptionalBlob(ParameterIndex(name), value);
+}
+
+void SqliteStatement::BindInt64(int index, std::int64_t value)
+{
+    Check(sqlite3_bind_int64(_handle.get(), index, value));
+}
+
+void SqliteStatement::BindDouble(int index, double value)
+{
+    Check(sqlite3_bind_double(_handle.get(), index, value));
+}
+
+void SqliteStatement::BindText(int index, std::string_view value)
+{
+    const char* data = value.empty() ? EmptyValue : value.data();
+    Check(sqlite3_bind_text64(_handle.get(), index, data, value.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+void SqliteStatement::BindBlob(int index, std::span<const std::uint8_t> value)
+{
+    const void* data = value.empty() ? static_cast<const void*>(EmptyValue) : value.data();
+    Check(sqlite3_bind_blob64(_handle.get(), index, data, value.size(), SQLITE_STATIC));
+}
+
+void SqliteStatement::BindNull(int index)
+{
+    Check(sqlite3_bind_null(_handle.get(), index));
+}
+
+void SqliteStatement::BindOptionalText(int index, std::optional<std::string_view> value)
+{
     if (value) {
-        BindBlob(name, *value);
+        BindText(index, *value);
     } else {
-        BindNull(name);
+        BindNull(index);
+    }
+}
+
+void SqliteStatement::BindOptionalBlob(int index, std::optional<std::span<const std::uint8_t>> value)
+{
+    if (value) {
+        BindBlob(index, *value);
+    } else {
+        BindNull(index);
     }
 }
 

@@ -36,6 +36,20 @@ public:
     void BindOptionalText(const char* name, std::optional<std::string_view> value);
     void BindOptionalBlob(const char* name, std::optional<std::span<const std::uint8_t>> value);
 
+    // The same by 1-based parameter index, for statements rebound on every
+    // row: looking a name up costs a string search each time. SQLite numbers
+    // named parameters in the order they first appear in the text.
+    void BindInt64(int index, std::int64_t value);
+    void BindDouble(int index, double value);
+    void BindText(int index, std::string_view value);
+    void BindBlob(int index, std::span<const std::uint8_t> value);
+    void BindNull(int index);
+    void BindOptionalText(int index, std::optional<std::string_view> value);
+    void BindOptionalBlob(int index, std::optional<std::span<const std::uint8_t>> value);
+
+    // The index of a named parameter. Throws SqliteException when there is none.
+    int ParameterIndex(const char* name) const;
+
     // True when a row is ready, false when the statement has finished.
     // Throws SqliteException.
     bool Step();
@@ -66,7 +80,6 @@ private:
         void operator()(sqlite3_stmt* handle) const noexcept;
     };
 
-    int ParameterIndex(const char* name) const;
     void Check(int resultCode) const;
 
     std::unique_ptr<sqlite3_stmt, Finalizer> _handle;
