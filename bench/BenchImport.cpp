@@ -7,6 +7,7 @@
 #include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapImporter.h"
+#include "data/MapRowWriter.h"
 #include "data/MapSchema.h"
 #include "platform/sqlite/SqliteStatement.h"
 
@@ -60,8 +61,8 @@ std::optional<std::string> OptionalText(const SqliteStatement& s, int column)
 }
 
 // Reads back every row of the import and writes it into a new file the way
-// the importer does: prepared inserts, 50,000 rows per transaction, indexes
-// afterwards, one checkpoint.
+// the importer does: the bulk load, its row writer (prepared inserts, 50,000
+// rows per transaction), indexes afterwards, one checkpoint.
 double MeasureWriteMilliseconds(MapDatabase& source, const std::filesystem::path& scratch)
 {
     std::vector<StoredWay> ways;
@@ -96,32 +97,18 @@ double MeasureWriteMilliseconds(MapDatabase& source, const std::filesystem::path
         for (std::string_view sql : MapSchema::CreateTableStatements) target.Execute(sql);
         target.BeginBulkLoad();
         target.PrepareInsertCommands();
-        std::optional<SqliteTransaction> transaction(std::in_place, target.Connection());
-        int batch = 0;
-        const auto countRow = [&] {
-            if (++batch < MapImporter::BatchRows) return;
-            transaction->Commit();
-            transaction.reset();
-            transaction.emplace(target.Connection());
-            batch = 0;
-        };
-        for (const StoredWay& w : ways) {
-            std::optional<std::span<const std::uint8_t>> simple;
-            if (w.Simple) simple = *w.Simple;
-            target.InsertWay(*transaction, w.Id, static_cast<Pbf::OsmElementType>(w.Type), w.Subtype, w.Geometry,
-                             simple, w.MinLat, w.MaxLat, w.MinLon, w.MaxLon);
-            countRow();
+        {
+            MapRowWriter writer(target);
+            for (const StoredWay& w : ways) {
+                std::optional<std::span<const std::uint8_t>> simple;
+                if (w.Simple) simple = *w.Simple;
+                writer.Way(w.Id, static_cast<Pbf::OsmElementType>(w.Type), w.Subtype, w.Geometry, simple, w.MinLat,
+                           w.MaxLat, w.MinLon, w.MaxLon);
+            }
+            for (const StoredPoi& p : pois) writer.Poi(p.Id, p.Key, p.Value, p.Name, p.Lat, p.Lon);
+            for (const StoredPlace& p : places) writer.Place(p.Id, p.Type, p.Name, p.Lat, p.Lon);
+            writer.Finish();
         }
-        for (const StoredPoi& p : pois) {
-            target.InsertPoi(*transaction, p.Id, p.Key, p.Value, p.Name, p.Lat, p.Lon);
-            countRow();
-        }
-        for (const StoredPlace& p : places) {
-            target.InsertPlace(*transaction, p.Id, p.Type, p.Name, p.Lat, p.Lon);
-            countRow();
-        }
-        transaction->Commit();
-        transaction.reset();
         target.DisposeInsertCommands();
         target.CreateIndexes();
         target.EndBulkLoad();

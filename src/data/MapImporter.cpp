@@ -2,6 +2,7 @@
 
 #include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
+#include "data/MapRowWriter.h"
 #include "data/MapSchema.h"
 #include "data/UtcTimestamp.h"
 #include "pbf/OsmPbfParser.h"
@@ -62,8 +63,8 @@ struct MapImporter::ImportState {
     std::vector<float> Lons;
     std::int64_t NodeCount = 0;
     std::int64_t WayCount = 0;
-    std::int32_t BatchRows = 0;
-    std::optional<SqliteTransaction> Transaction;
+    // Writes the second pass's rows beside the decoding.
+    std::optional<MapRowWriter> Writer;
     std::vector<GeoPoint> Points;
 
     // Index of id in NodeIds, or -1.
@@ -133,7 +134,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         state.Lons.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
 
         database.PrepareInsertCommands();
-        state.Transaction.emplace(database.Connection());
+        state.Writer.emplace(database);
 
         Platform::FileStream stream(extractPath, ReadBufferSize);
         const std::int64_t total = stream.Length();
@@ -151,13 +152,11 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         };
         parser.PoiParsed += [&](std::int64_t id, std::string_view key, std::string_view value,
                                 std::optional<std::string_view> name, double lat, double lon) {
-            database.InsertPoi(*state.Transaction, id, key, value, name, lat, lon);
-            CountBatchRow(state);
+            state.Writer->Poi(id, key, value, name, lat, lon);
         };
         parser.PlaceParsed += [&](std::int64_t id, std::string_view placeType, std::string_view name, double lat,
                                   double lon) {
-            database.InsertPlace(*state.Transaction, id, placeType, name, lat, lon);
-            CountBatchRow(state);
+            state.Writer->Place(id, placeType, name, lat, lon);
         };
         parser.Progress += [&](std::int64_t position, std::int64_t length) {
             const double percent =
@@ -167,15 +166,16 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         };
         parser.Parse(stream, total, token);
 
-        state.Transaction->Commit();
-        state.Transaction.reset();
+        state.Writer->Finish();
+        state.Writer.reset();
     } catch (...) {
         failure = std::current_exception();
     }
 
-    // However the passes ended: roll back the batch in progress, release the
-    // statements, and leave a file with its indexes and a clean log.
-    state.Transaction.reset();
+    // However the passes ended: write what was handed over, roll back the
+    // batch in progress, release the statements, and leave a file with its
+    // indexes and a clean log.
+    state.Writer.reset();
     Release(state.NeededIds);
     database.DisposeInsertCommands();
     Release(state.NodeIds);
@@ -250,19 +250,8 @@ void MapImporter::ImportWay(ImportState& state, std::int64_t wayId, OsmElementTy
     const std::optional<std::vector<std::uint8_t>> simplified = SimplifyGeometry(points, SimplifyTolerance(Quality));
     std::optional<std::span<const std::uint8_t>> simplifiedView;
     if (simplified) simplifiedView = *simplified;
-    state.Database.InsertWay(*state.Transaction, wayId, type, subtype, geometry, simplifiedView, minLat, maxLat, minLon,
-                             maxLon);
+    state.Writer->Way(wayId, type, subtype, geometry, simplifiedView, minLat, maxLat, minLon, maxLon);
     ++state.WayCount;
-    CountBatchRow(state);
-}
-
-void MapImporter::CountBatchRow(ImportState& state) const
-{
-    if (++state.BatchRows < BatchRows) return;
-    state.Transaction->Commit();
-    state.Transaction.reset();
-    state.Transaction.emplace(state.Database.Connection());
-    state.BatchRows = 0;
 }
 
 } // namespace Kelvane::Data

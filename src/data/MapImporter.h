@@ -3,6 +3,7 @@
 #include "data/GeoPoint.h"
 #include "data/ImportProgress.h"
 #include "data/MapQuality.h"
+#include "data/MapRowWriter.h"
 #include "pbf/OsmElementType.h"
 #include "pbf/TagSet.h"
 #include "platform/async/CancellationToken.h"
@@ -64,7 +65,7 @@ public:
     static double SimplifyTolerance(MapQuality quality) noexcept;
 
     static constexpr int CompactionThreshold = 2000000;
-    static constexpr int BatchRows = 50000;
+    static constexpr int BatchRows = MapRowWriter::BatchRows;
 
 private:
     struct ImportState;
@@ -75,7 +76,6 @@ private:
     static std::vector<std::int64_t> ToSortedUniqueArray(std::vector<std::int64_t>& ids);
     void ImportWay(ImportState& state, std::int64_t wayId, Pbf::OsmElementType type, std::string_view subtype,
                    std::span<const std::int64_t> nodeIds) const;
-    void CountBatchRow(ImportState& state) const;
 };
 
 } // namespace Kelvane::Data
