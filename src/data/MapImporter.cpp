@@ -134,7 +134,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         state.Lons.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
 
         database.PrepareInsertCommands();
-        state.Writer.emplace(database);
+        state.Writer.emplace(database, token);
 
         Platform::FileStream stream(extractPath, ReadBufferSize);
         const std::int64_t total = stream.Length();

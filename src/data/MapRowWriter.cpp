@@ -16,7 +16,8 @@ constexpr std::size_t BytesPerHandOver = std::size_t{4} << 20;
 
 } // namespace
 
-MapRowWriter::MapRowWriter(MapDatabase& database) : _database(database), _filling(std::make_unique<Batch>())
+MapRowWriter::MapRowWriter(MapDatabase& database, Platform::CancellationToken token)
+    : _database(database), _token(std::move(token)), _filling(std::make_unique<Batch>())
 {
     _transaction.emplace(database.Connection());
     _filling->Rows.reserve(RowsPerHandOver);
@@ -184,6 +185,7 @@ void MapRowWriter::Write(const Batch& batch)
         return slice.Present ? std::optional<std::string_view>(text(slice)) : std::nullopt;
     };
     for (const Row& row : batch.Rows) {
+        _token.ThrowIfCancellationRequested();
         switch (row.Kind) {
         case RowKind::Way: {
             std::optional<std::span<const std::uint8_t>> simple;

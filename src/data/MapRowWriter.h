@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pbf/OsmElementType.h"
+#include "platform/async/CancellationToken.h"
 #include "platform/sqlite/SqliteTransaction.h"
 
 #include <condition_variable>
@@ -29,7 +30,9 @@ public:
     static constexpr int BatchRows = 50000;
 
     // Begins the first transaction and starts the thread. Throws SqliteException.
-    explicit MapRowWriter(MapDatabase& database);
+    // A cancellation stops the writing before its next row, as an error
+    // (OperationCanceledException) would.
+    explicit MapRowWriter(MapDatabase& database, Platform::CancellationToken token = {});
     // Without Finish: writes the rows handed over (committing at each full
     // batch, as a single thread would have), rolls the open transaction back
     // and joins. Never throws.
@@ -85,6 +88,7 @@ private:
     void Write(const Batch& batch);
 
     MapDatabase& _database;
+    Platform::CancellationToken _token;
     std::optional<Platform::SqliteTransaction> _transaction;
     std::int32_t _batchRows = 0;
 
