@@ -160,7 +160,8 @@ TEST_F(MainPageBatchTest, AStallOnTheThirdEndsTheBatchAndKeepsItsPartial)
     Serve("scotland", _monaco);
     Serve("wales", _small, [](LoopbackResponse& answer, const LoopbackRequest&, int) { answer.HangAfter = cut; });
     StartOnBrowserRoot();
-    Downloads().SetStallWindow(300ms);
+    // Short for the hang, yet no gap of a busy machine's reads before it comes near.
+    Downloads().SetStallWindow(2s);
     BrowseTo({"Europe", "Great Britain"});
     _dialogs.Choose("Download All");
     ChooseQuality("Low");
@@ -225,9 +226,10 @@ TEST_F(MainPageBatchDotsLayoutTest, FortySevenDotsFitAPhoneWindowThreePixelsApar
     DownloadsProbe downloads{*_page};
     downloads.Overlay().SetVisibility(Visibility::Visible);
     downloads.BuildBatchDots(47);
-    Drain();
     GtkWidget* window = GTK_WIDGET(_window->GtkWindow().gobj());
     ASSERT_TRUE(IterateUntil([&] { return gtk_widget_get_width(window) == 360; }));
+    // The dots have their boxes once the window has laid them out.
+    ASSERT_TRUE(IterateUntilNextFrame(window));
 
     std::vector<graphene_rect_t> boxes;
     for (const auto& element : downloads.Dots().Children().Elements()) {
