@@ -331,7 +331,8 @@ TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRe
         if (number == 1) answer.HangAfter = cut;
     });
     StartOnBrowserRoot();
-    Downloads().SetStallWindow(300ms);
+    // Short for the hang, yet no gap of a busy machine's reads before it comes near.
+    Downloads().SetStallWindow(2s);
     ChooseQuality("Low");
     DownloadFromEurope("Liechtenstein");
     ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));

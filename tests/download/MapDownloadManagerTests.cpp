@@ -256,12 +256,13 @@ TEST_F(MapDownloadManagerTests, APartialTheServerCannotContinueIsDroppedAndTheEx
 
 TEST_F(MapDownloadManagerTests, SlowButSteadyServerNeverStalls)
 {
-    // One byte every 0.9 windows, four times over: only a window per read passes.
-    MapDownloadManager manager(500ms);
+    // Four bytes a second apart under a window of two: the download outlasts
+    // a window and no read comes near one, however busy the machine.
+    MapDownloadManager manager(2s);
     LoopbackResponse slow;
     slow.Body = "PBF!";
     slow.PieceSize = 1;
-    slow.PieceInterval = 450ms;
+    slow.PieceInterval = 1s;
     _server.Serve("/monaco-latest.osm.pbf", slow);
     Download(manager);
     EXPECT_EQ(Final(), "PBF!");

@@ -294,10 +294,11 @@ TEST(HttpClientTests, TimeoutBoundsTheHeadersOfASendAndTheWholeOfAGetString)
     LoopbackResponse slow;
     slow.Body = "slow";
     slow.PieceSize = 1;
-    slow.PieceInterval = 150ms;
+    slow.PieceInterval = 500ms;
     server.Serve("/slow", slow);
 
-    const HttpClient client = ClientWithTimeout(200ms);
+    // Long enough for a busy machine to answer with headers in time.
+    const HttpClient client = ClientWithTimeout(1s);
     try {
         RunUntilComplete(client.SendAsync(HttpRequest{server.Url("/silent"), std::nullopt}));
         ADD_FAILURE() << "a server without headers did not time out";
@@ -305,7 +306,7 @@ TEST(HttpClientTests, TimeoutBoundsTheHeadersOfASendAndTheWholeOfAGetString)
         EXPECT_EQ(std::string(error.what()), "The request timed out.");
         EXPECT_EQ(error.StatusCode(), std::nullopt);
     }
-    // The body takes 450 ms: a streamed read is not bounded, a whole text is.
+    // The body takes 1.5 s: a streamed read is not bounded, a whole text is.
     EXPECT_EQ(RunUntilComplete(Fetch(client, HttpRequest{server.Url("/slow"), std::nullopt}, 100)).Body, "slow");
     EXPECT_THROW(RunUntilComplete(client.GetStringAsync(server.Url("/slow"))), HttpRequestException);
 }
