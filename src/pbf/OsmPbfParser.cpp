@@ -4,6 +4,7 @@
 #include "pbf/PbfReader.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace Kelvane::Pbf {
@@ -16,7 +17,13 @@ constexpr int MaxThreads = 8;
 
 int OsmPbfParser::DefaultThreads() noexcept
 {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads);
+    // The processors this process may run on, which a pinned or confined process has fewer of.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int count = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, MaxThreads);
 }
 
 OsmBlock::Wants OsmPbfParser::CurrentWants() const noexcept

@@ -77,7 +77,7 @@ public:
     // the same for every number of threads.
     explicit OsmPbfParser(int threads = 1) noexcept : _threads(threads < 1 ? 1 : threads) {}
 
-    // The hardware threads, at most 8.
+    // The processors the process may run on, at most 8.
     static int DefaultThreads() noexcept;
 
 private:
