@@ -244,15 +244,12 @@ void MapDatabase::BeginBulkLoad()
         // Busy: another connection reads the file; the log stays.
     }
     _inBulkLoad = mode == "delete";
-    // The index builds sort on worker threads.
-    connection.Execute("PRAGMA threads=4");
 }
 
 void MapDatabase::EndBulkLoad() noexcept
 {
     if (!_connection) return;
     try {
-        _connection->Execute("PRAGMA threads=0");
         if (_inBulkLoad) _connection->Execute("PRAGMA journal_mode=WAL");
         _inBulkLoad = false;
     } catch (...) {

@@ -12,7 +12,7 @@ namespace {
 // side, few enough to keep the copies small.
 constexpr std::size_t QueueDepth = 8;
 constexpr std::size_t RowsPerHandOver = 1024;
-constexpr std::size_t BytesPerHandOver = std::size_t{4} << 20;
+constexpr std::size_t BytesPerHandOver = std::size_t{1} << 20;
 
 } // namespace
 
