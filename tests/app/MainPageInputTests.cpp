@@ -222,10 +222,13 @@ TEST_F(EmptyViewTests, AFrameOfAnUnchangedEmptyViewStartsNoRefresh)
         EXPECT_FALSE(_home.Store()->ContainsKey("viewport_lat"));
     }
 
-    // A view the cache has not seen yet still asks for its data.
+    // A view the cache has not seen yet still asks for its data. The query of
+    // an empty box can end before the frame does, so "started" is: running or
+    // already covering the view.
     view.CenterLat = 40;
+    ASSERT_TRUE(Probe().Renderer()->NeedsRefresh());
     Probe().DrawFrame();
-    EXPECT_TRUE(Probe().Renderer()->IsRefreshing);
+    EXPECT_FALSE(Probe().Renderer()->NeedsRefresh());
     WaitUntilIdle();
 }
 
