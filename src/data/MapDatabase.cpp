@@ -37,7 +37,9 @@ constexpr std::string_view InsertPlaceSql = "INSERT OR IGNORE INTO places(id, pl
                                             "VALUES(@id, @pt, @name, @lat, @lon)";
 
 // Parameter positions of the inserts: SQLite numbers named parameters in the order they first appear.
-enum InsertWayParameter { WayId = 1, WayType, WaySub, WayGeo, WayGeoSimple, WayMinLat, WayMaxLat, WayMinLon, WayMaxLon };
+enum InsertWayParameter {
+    WayId = 1, WayType, WaySub, WayGeo, WayGeoSimple, WayMinLat, WayMaxLat, WayMinLon, WayMaxLon
+};
 enum InsertPoiParameter { PoiId = 1, PoiType, PoiSub, PoiName, PoiLat, PoiLon };
 enum InsertPlaceParameter { PlaceId = 1, PlacePlaceType, PlaceName, PlaceLat, PlaceLon };
 

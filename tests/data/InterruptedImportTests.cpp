@@ -87,7 +87,8 @@ void WriteShopsAndRoads(const std::filesystem::path& path, std::int64_t first, i
 {
     OsmBlockWriter block;
     for (int i = 0; i < count; ++i) block.Node(first + i, 47 + i * 1e-6, 9 + (i % 100) * 1e-4, {{"shop", "bakery"}});
-    for (int i = 0; i + 1 < count; i += 4) block.Way(first + i, {{"highway", "residential"}}, {first + i, first + i + 1});
+    for (int i = 0; i + 1 < count; i += 4)
+        block.Way(first + i, {{"highway", "residential"}}, {first + i, first + i + 1});
     PbfWriter().Data(block.Build()).WriteTo(path);
 }
 

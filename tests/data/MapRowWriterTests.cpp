@@ -60,8 +60,9 @@ TEST(MapRowWriterTests, RowsAreStoredAsHandedOverWithNullsAndEmptyTextsApart)
     }
     EXPECT_EQ(f.Text("SELECT group_concat(id || ':' || type || ':' || quote(subtype) || ':' || hex(geometry) || ':' || "
                      "quote(geometry_simple) || ':' || min_lat || max_lat || min_lon || max_lon, ' ') FROM ways"),
-              "7:" + std::to_string(static_cast<int>(OsmElementType::Road)) + ":'primary':010203:X'04':1.02.03.04.0 8:" +
-                  std::to_string(static_cast<int>(OsmElementType::Water)) + ":NULL:010203:NULL:5.06.07.08.0");
+              "7:" + std::to_string(static_cast<int>(OsmElementType::Road)) +
+                  ":'primary':010203:X'04':1.02.03.04.0 8:" + std::to_string(static_cast<int>(OsmElementType::Water)) +
+                  ":NULL:010203:NULL:5.06.07.08.0");
     EXPECT_EQ(f.Text("SELECT id || type || quote(subtype) || quote(name) || lat || lon FROM pois"),
               "9amenity'''Post'47.59.5");
     EXPECT_EQ(f.Text("SELECT id || place_type || name || lat || lon FROM places"), "10townVaduz47.19.52");
