@@ -16,8 +16,9 @@ void SqliteConnection::Closer::operator()(sqlite3* handle) const noexcept
 SqliteConnection::SqliteConnection(const std::filesystem::path& path)
 {
     sqlite3* handle = nullptr;
-    // A connection is never used by two threads at once, so SQLite's own per-call locking is only cost.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    // Serialized: a read on the UI thread can still meet a renderer query or the row writer on another
+    // thread using the same map; SQLite's per-call lock keeps that safe for a small cost per call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     _handle.reset(handle);
     if (rc != SQLITE_OK) throw SqliteException::FromConnection(handle, rc);

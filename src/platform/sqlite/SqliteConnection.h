@@ -11,8 +11,9 @@ namespace Kelvane::Platform {
 class SqliteTransaction;
 
 // One open SQLite connection. Statements and transactions made on it keep a
-// reference to it, so it neither moves nor copies and must outlive them. It
-// may move between threads but must never be used by two at once.
+// reference to it, so it neither moves nor copies and must outlive them.
+// SQLite serializes calls from several threads; a statement or a transaction
+// still belongs to one thread at a time.
 class SqliteConnection {
 public:
     // Opens the file for reading and writing, creating it when missing. The
