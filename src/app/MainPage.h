@@ -471,6 +471,11 @@ private:
     // gives the token of its new cancellation source.
     Platform::CancellationToken BeginJob();
     void EndJob(bool failed);
+    // After a failed job or batch: the active map drawn again behind the
+    // overlay, and the failure on it. A stall says the two texts given, any
+    // other failure its own text after errorPrefix.
+    Platform::Task<void> ShowJobFailureAsync(std::exception_ptr failure, std::string stalledStatus,
+                                             std::string stalledDetail, std::string errorPrefix);
     Platform::FireAndForget CloseFailedJob();
     // After a job or batch: the map recorded as active, open and drawn again;
     // false when none is recorded or it cannot be opened (nothing is open then).

@@ -2,7 +2,6 @@
 // into the map of its group, with a row of progress dots.
 #include "app/MainPage.h"
 
-#include "download/DownloadStalledException.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/storage/MapsFolder.h"
@@ -112,20 +111,14 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
 
     std::exception_ptr failure;
     if (jobFailure) {
-        // Behind the overlay the map recorded as active (the batch's, once a job is done) is drawn again.
-        co_await RestoreActiveMapAsync();
+        // The map recorded as active is the batch's once a job is done.
+        const std::string region = RegionOfText(done + 1, count);
+        Platform::Task<void> shown =
+            ShowJobFailureAsync(jobFailure, "Stalled on region " + region + " \u2014 no data for 10 s.",
+                                "The partial download is kept. You can retry manually.",
+                                "Error on region " + region + ": ");
+        co_await shown;
         if (alive.expired()) co_return;
-        try {
-            std::rethrow_exception(jobFailure);
-        } catch (const Download::DownloadStalledException&) {
-            TxtProgressStatus->SetText("Stalled on region " + RegionOfText(done + 1, count) +
-                                       " \u2014 no data for 10 s.");
-            TxtProgressDetail->SetText("The partial download is kept. You can retry manually.");
-        } catch (...) {
-            TxtProgressStatus->SetText("Error on region " + RegionOfText(done + 1, count) + ": " +
-                                       FormatDownloadError(std::current_exception()));
-            TxtProgressDetail->SetText(std::string());
-        }
     } else if (cancelled) {
         try {
             TxtProgressStatus->SetText("Cancelled. Cleaning up...");

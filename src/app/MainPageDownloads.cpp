@@ -206,18 +206,10 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
 
     std::exception_ptr failure;
     if (jobFailure) {
-        // Behind the overlay the map recorded as active is drawn again, for when it is closed.
-        co_await RestoreActiveMapAsync();
+        Platform::Task<void> shown =
+            ShowJobFailureAsync(jobFailure, std::string(StalledText), std::string(PartialKeptText), std::string());
+        co_await shown;
         if (alive.expired()) co_return;
-        try {
-            std::rethrow_exception(jobFailure);
-        } catch (const Download::DownloadStalledException&) {
-            TxtProgressStatus->SetText(std::string(StalledText));
-            TxtProgressDetail->SetText(std::string(PartialKeptText));
-        } catch (...) {
-            TxtProgressStatus->SetText(FormatDownloadError(std::current_exception()));
-            TxtProgressDetail->SetText(std::string());
-        }
         BtnDownload->SetContent(std::string(RetryText));
         BtnDownload->SetVisibility(Visibility::Visible);
     } else if (cancelled) {
@@ -238,6 +230,24 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     EndJob(jobFailure != nullptr);
     displayRequest.RequestRelease();
     if (failure) std::rethrow_exception(failure);
+}
+
+Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, std::string stalledStatus,
+                                                   std::string stalledDetail, std::string errorPrefix)
+{
+    const std::weak_ptr<bool> alive = _alive;
+    // Behind the overlay the map recorded as active is drawn again, for when it is closed.
+    co_await RestoreActiveMapAsync();
+    if (alive.expired()) co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Download::DownloadStalledException&) {
+        TxtProgressStatus->SetText(std::move(stalledStatus));
+        TxtProgressDetail->SetText(std::move(stalledDetail));
+    } catch (...) {
+        TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(std::current_exception()));
+        TxtProgressDetail->SetText(std::string());
+    }
 }
 
 Platform::Task<bool> MainPage::RestoreActiveMapAsync()
