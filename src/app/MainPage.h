@@ -449,6 +449,8 @@ private:
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).
     friend struct DownloadsProbe; // the download page tests
+    // Loads the catalogue; what went wrong, or null.
+    Platform::Task<std::exception_ptr> LoadCatalogAsync();
     Platform::FireAndForget ShowBrowseLevelAsync(std::optional<std::string> parentId);
     void ShowBrowseError(std::string title, std::string message);
     Platform::FireAndForget RefreshCatalogAsync();

@@ -57,6 +57,16 @@ std::optional<std::string> LastOf(const std::vector<std::string>& stack)
 
 void MainPage::ShowBrowseLevel(std::optional<std::string> parentId) { ShowBrowseLevelAsync(std::move(parentId)); }
 
+Platform::Task<std::exception_ptr> MainPage::LoadCatalogAsync()
+{
+    try {
+        co_await _catalog->LoadAsync();
+    } catch (...) {
+        co_return std::current_exception();
+    }
+    co_return nullptr;
+}
+
 Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string> parentId)
 {
     const std::weak_ptr<bool> alive = _alive;
@@ -64,12 +74,7 @@ Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string
     if (!_catalog->IsLoaded()) {
         TxtBrowseStatus->SetText(std::string(LoadingCatalogText));
         LvBrowse->SetItemsSource(std::vector<std::any>());
-        std::exception_ptr failure;
-        try {
-            co_await _catalog->LoadAsync();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = co_await LoadCatalogAsync();
         if (alive.expired()) co_return;
         if (failure) {
             ShowBrowseError(std::string(ErrorLoadingCatalogText), ErrorMessage(failure));

@@ -43,14 +43,9 @@ Platform::FireAndForget MainPage::UpdateDownloadHereButton()
             co_return;
         }
         if (!_catalog->IsLoaded()) {
-            bool loaded = true;
-            try {
-                co_await _catalog->LoadAsync();
-            } catch (...) {
-                loaded = false;
-            }
+            const std::exception_ptr failure = co_await LoadCatalogAsync();
             if (alive.expired()) co_return;
-            if (!loaded) {
+            if (failure) {
                 HideDownloadHere();
                 co_return;
             }

@@ -42,11 +42,8 @@ Platform::FireAndForget MainPage::MapItem_Tapped(Platform::StackPanel& sender, P
 
     const std::weak_ptr<bool> alive = _alive;
     if (_catalog && !_catalog->IsLoaded()) {
-        try {
-            co_await _catalog->LoadAsync();
-        } catch (...) {
-            // Without the catalogue the regions are named from their ids.
-        }
+        // Without the catalogue the regions are named from their ids.
+        co_await LoadCatalogAsync();
         if (alive.expired()) co_return;
     }
 

@@ -44,11 +44,8 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
 {
     const std::weak_ptr<bool> alive = _alive;
     if (_catalog && !_catalog->IsLoaded()) {
-        try {
-            co_await _catalog->LoadAsync();
-        } catch (...) {
-            // Without the catalogue the records and the ids' segments tell the regions' maps.
-        }
+        // Without the catalogue the records and the ids' segments tell the regions' maps.
+        co_await LoadCatalogAsync();
         if (alive.expired()) co_return;
     }
 

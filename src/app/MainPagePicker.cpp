@@ -68,14 +68,9 @@ Platform::FireAndForget MainPage::ShowWorldMapLevelAsync(std::string level, std:
     if (!_catalog->IsLoaded()) {
         TxtWorldMapLoading->SetVisibility(Visibility::Visible);
         TxtWorldMapLoading->SetText(std::string(LoadingCatalogText));
-        bool failed = false;
-        try {
-            co_await _catalog->LoadAsync();
-        } catch (...) {
-            failed = true;
-        }
+        const std::exception_ptr failure = co_await LoadCatalogAsync();
         if (alive.expired()) co_return;
-        if (failed) {
+        if (failure) {
             TxtWorldMapLoading->SetText(std::string(FailedCatalogText));
             co_return;
         }
