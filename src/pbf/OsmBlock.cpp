@@ -1,6 +1,7 @@
 #include "pbf/OsmBlock.h"
 
 #include "pbf/IncompleteExtractException.h"
+#include "pbf/MessageCursor.h"
 #include "pbf/OsmPbfParser.h"
 #include "pbf/PbfFormatException.h"
 #include "pbf/PbfReader.h"
@@ -8,7 +9,9 @@
 #include "platform/text/Utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace Kelvane::Pbf {
@@ -16,11 +19,14 @@ namespace {
 
 using Platform::MemoryStream;
 
-// Inside a block every byte has arrived, so running out of bytes means a
-// damaged block, never the end of the file.
 [[noreturn]] void ThrowOverrun()
 {
-    throw PbfFormatException("A field runs past the end of its message");
+    MessageCursor::ThrowOverrun();
+}
+
+[[noreturn]] void ThrowTruncatedVarint()
+{
+    throw PbfFormatException("Truncated packed varint");
 }
 
 // A skipped field that ran past the message's end leaves the position beyond it.
@@ -44,17 +50,6 @@ std::span<const std::uint8_t> ReadBytesView(PbfReader& reader, MemoryStream& str
     return rest.first(static_cast<std::size_t>(length));
 }
 
-// The (offset, length) in the block of a length-delimited field whose stream
-// views the block from `base`; the stream moves past it.
-std::pair<std::int64_t, std::int64_t> ReadSlice(PbfReader& reader, MemoryStream& stream, std::int64_t base)
-{
-    const std::int32_t length = reader.ReadLength();
-    if (static_cast<std::size_t>(length) > stream.Remaining().size()) ThrowOverrun();
-    const std::int64_t offset = base + stream.Position();
-    stream.Seek(length);
-    return {offset, length};
-}
-
 // The number of whole varints in a slice, so that a list holds exactly them.
 std::size_t CountVarints(std::span<const std::uint8_t> block, const std::pair<std::int64_t, std::int64_t>& slice)
 {
@@ -70,9 +65,26 @@ bool EndsInsideVarint(std::span<const std::uint8_t> block, const std::pair<std::
     return slice.second > 0 && block[static_cast<std::size_t>(slice.first + slice.second - 1)] >= 0x80;
 }
 
-// The next varint of a packed list that holds at least one more whole varint.
-inline std::uint64_t NextVarint(const std::uint8_t*& p) noexcept
+// The next varint of a packed list that holds at least one more whole varint,
+// in a block that ends at blockEnd.
+inline std::uint64_t NextVarint(const std::uint8_t*& p, const std::uint8_t* blockEnd) noexcept
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        // With eight bytes to read, a value of up to eight is taken from one word,
+        // without a branch on each byte, which the mixed lengths of deltas mispredict.
+        if (blockEnd - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t stops = ~word & 0x8080808080808080ull;
+            if (stops != 0) {
+                p += (std::countr_zero(stops) >> 3) + 1;
+                std::uint64_t v = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+                v = (v & 0x007F007F007F007Full) | ((v & 0x7F007F007F007F00ull) >> 1);
+                v = (v & 0x00003FFF00003FFFull) | ((v & 0x3FFF00003FFF0000ull) >> 2);
+                return (v & 0x000000000FFFFFFFull) | ((v & 0x0FFFFFFF00000000ull) >> 4);
+            }
+        }
+    }
     std::uint64_t b = *p++;
     if (b < 0x80) return b;
     std::uint64_t value = b & 0x7F;
@@ -237,42 +249,41 @@ try {
 
 void OsmBlock::ParsePrimitiveBlock(std::span<const std::uint8_t> block)
 try {
-    MemoryStream stream(block);
-    PbfReader reader(stream);
+    MessageCursor cursor(block, 0, static_cast<std::int64_t>(block.size()));
     bool hasStringTable = false;
     std::int32_t granularity = 100;
     std::int64_t latOffset = 0;
     std::int64_t lonOffset = 0;
     _groups.clear();
-    while (reader.HasMore()) {
-        const PbfTag tag = reader.ReadTag();
+    while (cursor.HasMore()) {
+        const PbfTag tag = cursor.ReadTag();
         switch (tag.FieldNumber) {
         case 1: {
-            const auto [offset, length] = ReadSlice(reader, stream, 0);
+            const auto [offset, length] = cursor.ReadSlice();
             ParseStringTable(block, offset, length);
             hasStringTable = true;
             break;
         }
         case 2:
-            _groups.push_back(ReadSlice(reader, stream, 0));
+            _groups.push_back(cursor.ReadSlice());
             break;
         case 17:
-            granularity = static_cast<std::int32_t>(static_cast<std::uint32_t>(reader.ReadVarint()));
+            granularity = static_cast<std::int32_t>(static_cast<std::uint32_t>(cursor.ReadVarint()));
             break;
         case 18:
-            reader.ReadVarint();
+            cursor.ReadVarint();
             break;
         case 19:
-            latOffset = static_cast<std::int64_t>(reader.ReadVarint());
+            latOffset = static_cast<std::int64_t>(cursor.ReadVarint());
             break;
         case 20:
-            lonOffset = static_cast<std::int64_t>(reader.ReadVarint());
+            lonOffset = static_cast<std::int64_t>(cursor.ReadVarint());
             break;
         default:
-            reader.SkipField(tag.WireType);
+            cursor.SkipField(tag.WireType);
         }
     }
-    EndWalk(stream);
+    cursor.EndWalk();
     // A granularity of 0 would put every node at the offsets, a negative one mirror them.
     if (granularity <= 0) throw PbfFormatException("Granularity " + std::to_string(granularity) + " is not positive");
     if (!hasStringTable) return;
@@ -281,7 +292,6 @@ try {
         AddSegment(SegmentKind::Group, 0, 0);
         ParsePrimitiveGroup(block, offset, length, granularity, latOffset, lonOffset);
     }
-    ReleaseIfLarge(_keysVals);
     ReleaseIfLarge(_wayKeys);
     ReleaseIfLarge(_wayVals);
 } catch (const EndOfStreamException&) {
@@ -290,114 +300,112 @@ try {
 
 void OsmBlock::ParseStringTable(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length)
 {
-    MemoryStream stream(block, offset, length);
-    PbfReader reader(stream);
+    MessageCursor cursor(block, offset, length);
     _strings.clear();
     _repairedStrings.clear();
-    while (reader.HasMore()) {
-        const PbfTag tag = reader.ReadTag();
+    while (cursor.HasMore()) {
+        const PbfTag tag = cursor.ReadTag();
         if (tag.FieldNumber != 1 || tag.WireType != 2) {
-            reader.SkipField(tag.WireType);
+            cursor.SkipField(tag.WireType);
             continue;
         }
-        const std::string_view text = AsText(ReadBytesView(reader, stream));
+        const auto [textOffset, textLength] = cursor.ReadSlice();
+        const std::string_view text = AsText(block.subspan(static_cast<std::size_t>(textOffset),
+                                                           static_cast<std::size_t>(textLength)));
         if (Platform::Utf8::IsValid(text)) {
             _strings.push_back(text);
         } else {
             _strings.push_back(_repairedStrings.emplace_back(Platform::Utf8::Repair(text)));
         }
     }
-    EndWalk(stream);
+    cursor.EndWalk();
 }
 
 void OsmBlock::ParsePrimitiveGroup(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
-                                       std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset)
+                                   std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset)
 {
-    MemoryStream stream(block, offset, length);
-    PbfReader reader(stream);
-    while (reader.HasMore()) {
-        const PbfTag tag = reader.ReadTag();
+    MessageCursor cursor(block, offset, length);
+    while (cursor.HasMore()) {
+        const PbfTag tag = cursor.ReadTag();
         switch (tag.FieldNumber) {
         case 2: {
-            const auto [denseOffset, denseLength] = ReadSlice(reader, stream, offset);
+            const auto [denseOffset, denseLength] = cursor.ReadSlice();
             if (_wants.Nodes) ParseDenseNodes(block, denseOffset, denseLength, granularity, latOffset, lonOffset);
             break;
         }
         case 3: {
-            const auto [wayOffset, wayLength] = ReadSlice(reader, stream, offset);
+            const auto [wayOffset, wayLength] = cursor.ReadSlice();
             ParseWay(block, wayOffset, wayLength);
             break;
         }
         case 1:
         case 4:
-            ReadSlice(reader, stream, offset);
+            cursor.ReadSlice();
             break;
         default:
-            reader.SkipField(tag.WireType);
+            cursor.SkipField(tag.WireType);
         }
     }
-    EndWalk(stream);
+    cursor.EndWalk();
 }
 
 void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
                                std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset)
 {
-    MemoryStream stream(block, offset, length);
-    PbfReader reader(stream);
+    MessageCursor cursor(block, offset, length);
     std::optional<std::pair<std::int64_t, std::int64_t>> ids, lats, lons, keysVals;
-    while (reader.HasMore()) {
-        const PbfTag tag = reader.ReadTag();
+    while (cursor.HasMore()) {
+        const PbfTag tag = cursor.ReadTag();
         switch (tag.FieldNumber) {
         case 1:
-            ids = ReadSlice(reader, stream, offset);
+            ids = cursor.ReadSlice();
             break;
         case 8:
-            lats = ReadSlice(reader, stream, offset);
+            lats = cursor.ReadSlice();
             break;
         case 9:
-            lons = ReadSlice(reader, stream, offset);
+            lons = cursor.ReadSlice();
             break;
         case 10:
-            keysVals = ReadSlice(reader, stream, offset);
+            keysVals = cursor.ReadSlice();
             break;
         default:
-            reader.SkipField(tag.WireType);
+            cursor.SkipField(tag.WireType);
         }
     }
-    EndWalk(stream);
+    cursor.EndWalk();
     if (!ids || !lats || !lons) return;
 
-    // The three lists are read side by side; only a last value cut short fails them.
+    // The lists are read side by side; only a last value cut short fails them.
     for (const auto* slice : {&*ids, &*lats, &*lons})
-        if (EndsInsideVarint(block, *slice)) throw PbfFormatException("Truncated packed varint");
+        if (EndsInsideVarint(block, *slice)) ThrowTruncatedVarint();
+    const bool wantTags = _wants.Pois || _wants.Places;
+    if (keysVals && wantTags && EndsInsideVarint(block, *keysVals)) ThrowTruncatedVarint();
+    const std::uint8_t* const blockEnd = block.data() + block.size();
     const std::uint8_t* idBytes = block.data() + ids->first;
     const std::uint8_t* latBytes = block.data() + lats->first;
     const std::uint8_t* lonBytes = block.data() + lons->first;
     const std::uint8_t* const idEnd = idBytes + ids->second;
     const std::uint8_t* const latEnd = latBytes + lats->second;
     const std::uint8_t* const lonEnd = lonBytes + lons->second;
+    const std::uint8_t* tagBytes = keysVals && wantTags ? block.data() + keysVals->first : nullptr;
+    const std::uint8_t* const tagEnd = keysVals && wantTags ? tagBytes + keysVals->second : nullptr;
+    const bool readTags = tagBytes != tagEnd;
 
-    const bool wantTags = _wants.Pois || _wants.Places;
-    _keysVals.clear();
-    if (keysVals && wantTags) _keysVals.reserve(CountVarints(block, *keysVals));
-    if (keysVals && wantTags)
-        PbfReader::ReadPackedVarints(block, keysVals->first, keysVals->second,
-                                     [&](std::uint64_t v) { _keysVals.push_back(v); });
-
-    const bool readTags = wantTags && !_keysVals.empty();
     const auto scale = static_cast<std::uint64_t>(static_cast<std::int64_t>(granularity));
     // Running sums wrap like the 64-bit integers of the format's other readers.
     std::uint64_t id = 0, lat = 0, lon = 0;
-    std::size_t tagPosition = 0;
     const std::size_t first = _nodes.size();
     // No more nodes than the shortest list has bytes; growth stays geometric over many groups.
     const auto most = static_cast<std::size_t>(std::min({ids->second, lats->second, lons->second}));
     if (_nodes.capacity() < first + most) _nodes.reserve(std::max(first + most, 2 * _nodes.capacity()));
     // As many nodes as the shortest list has values.
     while (idBytes < idEnd && latBytes < latEnd && lonBytes < lonEnd) {
-        id += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(idBytes)));
-        lat += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(latBytes)));
-        lon += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(lonBytes)));
+        // Id deltas are nearly always one byte.
+        const std::uint64_t idDelta = *idBytes < 0x80 ? *idBytes++ : NextVarint(idBytes, blockEnd);
+        id += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(idDelta));
+        lat += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(latBytes, blockEnd)));
+        lon += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(lonBytes, blockEnd)));
         const auto nodeId = static_cast<std::int64_t>(id);
         const double latitude =
             static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(latOffset) + scale * lat)) * 1e-9;
@@ -406,55 +414,66 @@ void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t
         // A node off the globe is damaged data: it is passed over as if it never came.
         const bool valid = std::abs(latitude) <= 90 && std::abs(longitude) <= 180;
         if (valid) _nodes.push_back({nodeId, latitude, longitude});
+        // Most nodes have no tags: their list is a single 0.
         if (!readTags) continue;
-
-        std::optional<std::string_view> poiKey, poiValue, placeType, name;
-        while (tagPosition < _keysVals.size()) {
-            if (_keysVals[tagPosition] == 0 || tagPosition + 1 >= _keysVals.size()) break;
-            const std::string_view key = Lookup(_strings, _keysVals[tagPosition]);
-            const std::string_view value = Lookup(_strings, _keysVals[tagPosition + 1]);
-            tagPosition += 2;
-            if (P::PoiCategoryKeys.Contains(key)) {
-                poiKey = key;
-                poiValue = value;
-            } else if (key == "place" && P::PlaceTypes.Contains(value)) {
-                placeType = value;
-            } else if (key == "name") {
-                name = value;
-            }
+        if (tagBytes < tagEnd && *tagBytes == 0) {
+            ++tagBytes;
+            continue;
         }
-        // Step over the 0 that ended the node, or the dangling key.
-        if (tagPosition < _keysVals.size()) ++tagPosition;
-
-        if (!valid) continue;
-        const bool named = name && !name->empty();
-        const std::size_t after = _nodes.size() - 1;
-        if (placeType && named && _wants.Places) _places.push_back({after, nodeId, *placeType, *name, latitude, longitude});
-        if (poiKey && _wants.Pois && (named || !P::IgnoredPoiValues.Contains(*poiValue)))
-            _pois.push_back({after, nodeId, *poiKey, *poiValue, name, latitude, longitude});
+        ParseNodeTags(tagBytes, tagEnd, blockEnd, valid ? std::optional(Node{nodeId, latitude, longitude}) : std::nullopt);
     }
     if (_nodes.size() > first) AddSegment(SegmentKind::Nodes, first, _nodes.size());
 }
 
+void OsmBlock::ParseNodeTags(const std::uint8_t*& bytes, const std::uint8_t* end, const std::uint8_t* blockEnd,
+                             const std::optional<Node>& node)
+{
+    // A node's tags end at a 0, or at a key with no value after it.
+    std::optional<std::string_view> poiKey, poiValue, placeType, name;
+    while (bytes < end) {
+        const std::uint64_t keyIndex = NextVarint(bytes, blockEnd);
+        if (keyIndex == 0 || bytes == end) break;
+        const std::string_view key = Lookup(_strings, keyIndex);
+        const std::string_view value = Lookup(_strings, NextVarint(bytes, blockEnd));
+        if (P::PoiCategoryKeys.Contains(key)) {
+            poiKey = key;
+            poiValue = value;
+        } else if (key == "place" && P::PlaceTypes.Contains(value)) {
+            placeType = value;
+        } else if (key == "name") {
+            name = value;
+        }
+    }
+
+    if (!node) return;
+    const bool named = name && !name->empty();
+    const std::size_t after = _nodes.size() - 1;
+    if (placeType && named && _wants.Places)
+        _places.push_back({after, node->Id, *placeType, *name, node->Latitude, node->Longitude});
+    if (poiKey && _wants.Pois && (named || !P::IgnoredPoiValues.Contains(*poiValue)))
+        _pois.push_back({after, node->Id, *poiKey, *poiValue, name, node->Latitude, node->Longitude});
+}
+
 void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length)
 {
-    MemoryStream stream(block, offset, length);
-    PbfReader reader(stream);
+    MessageCursor cursor(block, offset, length);
+    const std::uint8_t* const blockEnd = block.data() + block.size();
     std::int64_t wayId = 0;
     std::optional<std::pair<std::int64_t, std::int64_t>> refs;
     _wayKeys.clear();
     _wayVals.clear();
     const auto readIndexes = [&](std::vector<std::int32_t>& into) {
-        const auto [sliceOffset, sliceLength] = ReadSlice(reader, stream, offset);
-        PbfReader::ReadPackedVarints(block, sliceOffset, sliceLength, [&](std::uint64_t v) {
-            into.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-        });
+        const auto slice = cursor.ReadSlice();
+        if (EndsInsideVarint(block, slice)) ThrowTruncatedVarint();
+        const std::uint8_t* p = block.data() + slice.first;
+        const std::uint8_t* const end = p + slice.second;
+        while (p < end) into.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(NextVarint(p, blockEnd))));
     };
-    while (reader.HasMore()) {
-        const PbfTag tag = reader.ReadTag();
+    while (cursor.HasMore()) {
+        const PbfTag tag = cursor.ReadTag();
         switch (tag.FieldNumber) {
         case 1:
-            wayId = static_cast<std::int64_t>(reader.ReadVarint());
+            wayId = static_cast<std::int64_t>(cursor.ReadVarint());
             break;
         case 2:
             readIndexes(_wayKeys);
@@ -463,16 +482,16 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
             readIndexes(_wayVals);
             break;
         case 4:
-            ReadSlice(reader, stream, offset);
+            cursor.ReadSlice();
             break;
         case 8:
-            refs = ReadSlice(reader, stream, offset);
+            refs = cursor.ReadSlice();
             break;
         default:
-            reader.SkipField(tag.WireType);
+            cursor.SkipField(tag.WireType);
         }
     }
-    EndWalk(stream);
+    cursor.EndWalk();
 
     // The first classifying tag in file order decides.
     std::optional<OsmElementType> type;
@@ -516,16 +535,20 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
     if (static_cast<std::size_t>(refs->second) > P::MaxWayNodes && CountVarints(block, *refs) > P::MaxWayNodes)
         throw PbfFormatException("Way " + std::to_string(wayId) + " has more than " + std::to_string(P::MaxWayNodes) +
                                  " node references");
+    if (EndsInsideVarint(block, *refs)) ThrowTruncatedVarint();
+    if (!_wants.Ways) return;
+    // At most one reference a byte: the list is sized once and cut to what the bytes held.
     const std::size_t refsBegin = _refs.size();
+    _refs.resize(refsBegin + static_cast<std::size_t>(refs->second));
+    std::int64_t* out = _refs.data() + refsBegin;
+    const std::uint8_t* p = block.data() + refs->first;
+    const std::uint8_t* const end = p + refs->second;
     std::uint64_t nodeId = 0;
-    PbfReader::ReadPackedSInt64(block, refs->first, refs->second, [&](std::int64_t delta) {
-        nodeId += static_cast<std::uint64_t>(delta);
-        _refs.push_back(static_cast<std::int64_t>(nodeId));
-    });
-    if (!_wants.Ways) {
-        _refs.resize(refsBegin);
-        return;
+    while (p < end) {
+        nodeId += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(p, blockEnd)));
+        *out++ = static_cast<std::int64_t>(nodeId);
     }
+    _refs.resize(static_cast<std::size_t>(out - _refs.data()));
     std::size_t composedBegin = std::string::npos;
     if (*type == OsmElementType::Building) {
         composedBegin = _composed.size();

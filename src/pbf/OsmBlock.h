@@ -125,6 +125,9 @@ private:
                              std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset);
     void ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length,
                          std::int32_t granularity, std::int64_t latOffset, std::int64_t lonOffset);
+    // The tags of one dense node, and its point of interest or place when it is kept.
+    void ParseNodeTags(const std::uint8_t*& bytes, const std::uint8_t* end, const std::uint8_t* blockEnd,
+                       const std::optional<Node>& node);
     void ParseWay(std::span<const std::uint8_t> block, std::int64_t offset, std::int64_t length);
     void AddSegment(SegmentKind kind, std::size_t begin, std::size_t end);
 
@@ -134,7 +137,6 @@ private:
     StringTable _strings;
     std::deque<std::string> _repairedStrings;
     std::vector<std::pair<std::int64_t, std::int64_t>> _groups;
-    std::vector<std::uint64_t> _keysVals;
     std::vector<std::int32_t> _wayKeys;
     std::vector<std::int32_t> _wayVals;
 

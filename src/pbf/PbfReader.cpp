@@ -10,6 +10,11 @@ void PbfReader::ThrowNegativeCount(std::int64_t count)
     throw PbfFormatException("Negative length " + std::to_string(count));
 }
 
+void PbfReader::ThrowUnknownWireType(int wireType)
+{
+    throw PbfFormatException("Unknown wire type " + std::to_string(wireType));
+}
+
 void PbfReader::SkipField(int wireType)
 {
     switch (wireType) {
@@ -26,7 +31,7 @@ void PbfReader::SkipField(int wireType)
         SkipBytes(4);
         return;
     default:
-        throw PbfFormatException("Unknown wire type " + std::to_string(wireType));
+        ThrowUnknownWireType(wireType);
     }
 }
 

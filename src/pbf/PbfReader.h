@@ -58,6 +58,9 @@ public:
         return length;
     }
 
+    [[noreturn]] static void ThrowNegativeCount(std::int64_t count);
+    [[noreturn]] static void ThrowUnknownWireType(int wireType);
+
     void SkipField(int wireType);
     void SkipBytes(std::int32_t count);
     std::vector<std::uint8_t> ReadBytes(std::int32_t count);
@@ -110,8 +113,6 @@ public:
     }
 
 private:
-    [[noreturn]] static void ThrowNegativeCount(std::int64_t count);
-
     Platform::Stream& _stream;
     std::array<std::uint8_t, 4> _scratch{};
 };
