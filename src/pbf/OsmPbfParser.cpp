@@ -105,14 +105,17 @@ void OsmPbfParser::RaiseEvents(const OsmBlock& block, const Platform::Cancellati
             token.ThrowIfCancellationRequested();
             break;
         case OsmBlock::SegmentKind::Nodes:
-            for (std::size_t i = segment.Begin; i < segment.End; ++i) {
-                const OsmBlock::Node& node = nodes[i];
-                NodeParsed.Raise(node.Id, node.Latitude, node.Longitude);
-                for (; place < places.size() && places[place].After == i; ++place) {
+            for (std::size_t i = segment.Begin; i < segment.End;) {
+                // Runs of nodes up to the next one with a place or a point of interest after it.
+                std::size_t stop = segment.End - 1;
+                if (place < places.size()) stop = std::min(stop, places[place].After);
+                if (poi < pois.size()) stop = std::min(stop, pois[poi].After);
+                for (; i <= stop; ++i) NodeParsed.Raise(nodes[i].Id, nodes[i].Latitude, nodes[i].Longitude);
+                for (; place < places.size() && places[place].After == stop; ++place) {
                     const OsmBlock::Place& p = places[place];
                     PlaceParsed.Raise(p.Id, p.Type, p.Name, p.Latitude, p.Longitude);
                 }
-                for (; poi < pois.size() && pois[poi].After == i; ++poi) {
+                for (; poi < pois.size() && pois[poi].After == stop; ++poi) {
                     const OsmBlock::Poi& p = pois[poi];
                     PoiParsed.Raise(p.Id, p.Key, p.Value, p.Name, p.Latitude, p.Longitude);
                 }
