@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pbf/EndOfStreamException.h"
-#include "pbf/PbfFormatException.h"
 #include "pbf/PbfReader.h"
 
 #include <cstdint>
@@ -28,30 +26,11 @@ public:
     {
         // Fast path: a varint of one byte, the common case of tags and small values.
         if (_position < _length && _data[_position] < 0x80) return _data[_position++];
-        std::uint64_t value = 0;
-        int shift = 0;
-        for (;;) {
-            if (_position >= _length) throw EndOfStreamException();
-            const std::uint64_t b = _data[_position++];
-            value |= (b & 0x7F) << shift;
-            if ((b & 0x80) == 0) return value;
-            shift += 7;
-            if (shift > 63) throw PbfFormatException("VarInt too long");
-        }
+        return PbfReader::ReadVarint([this] { return _position < _length ? int{_data[_position++]} : -1; });
     }
 
-    PbfTag ReadTag()
-    {
-        const std::uint64_t v = ReadVarint();
-        return {static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 3)), static_cast<int>(v & 7)};
-    }
-
-    std::int32_t ReadLength()
-    {
-        const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadVarint()));
-        if (length < 0) PbfReader::ThrowNegativeCount(length);
-        return length;
-    }
+    PbfTag ReadTag() { return PbfReader::TagOf(ReadVarint()); }
+    std::int32_t ReadLength() { return PbfReader::LengthOf(ReadVarint()); }
 
     // A length-delimited field as its (offset, length) in the block. One that
     // runs past the message is a damaged block.

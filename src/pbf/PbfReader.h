@@ -31,10 +31,23 @@ public:
 
     std::uint64_t ReadVarint()
     {
+        return ReadVarint([this] { return _stream.ReadByte(); });
+    }
+
+    PbfTag ReadTag() { return TagOf(ReadVarint()); }
+
+    // A length or count: the low 32 bits of a varint, signed. A negative one
+    // would move a walk backwards, so it is a format error at once.
+    std::int32_t ReadLength() { return LengthOf(ReadVarint()); }
+
+    // The varint whose bytes readByte returns one by one, -1 at the end.
+    template <class ReadByte>
+    static std::uint64_t ReadVarint(ReadByte&& readByte)
+    {
         std::uint64_t value = 0;
         int shift = 0;
         for (;;) {
-            const int b = _stream.ReadByte();
+            const int b = readByte();
             if (b < 0) throw EndOfStreamException();
             value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
             if ((b & 0x80) == 0) return value;
@@ -43,17 +56,14 @@ public:
         }
     }
 
-    PbfTag ReadTag()
+    static PbfTag TagOf(std::uint64_t v) noexcept
     {
-        const std::uint64_t v = ReadVarint();
         return {static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 3)), static_cast<int>(v & 7)};
     }
 
-    // A length or count: the low 32 bits of a varint, signed. A negative one
-    // would move a walk backwards, so it is a format error at once.
-    std::int32_t ReadLength()
+    static std::int32_t LengthOf(std::uint64_t v)
     {
-        const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadVarint()));
+        const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
         if (length < 0) ThrowNegativeCount(length);
         return length;
     }
