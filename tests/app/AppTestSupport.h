@@ -7,6 +7,7 @@
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/storage/MapsFolder.h"
 #include "platform/storage/SettingsStore.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 #include <cstdlib>
@@ -24,29 +25,13 @@ namespace Kelvane::Testing {
 // A fresh local folder ($KELVANE_HOME) for one test; the old value comes back afterwards.
 class ScopedHome {
 public:
-    ScopedHome()
-    {
-        if (const char* value = std::getenv("KELVANE_HOME")) _saved = value;
-        ::setenv("KELVANE_HOME", _folder.Path().c_str(), 1);
-    }
-    ~ScopedHome()
-    {
-        if (_saved) {
-            ::setenv("KELVANE_HOME", _saved->c_str(), 1);
-        } else {
-            ::unsetenv("KELVANE_HOME");
-        }
-    }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
-
     const std::filesystem::path& Path() const noexcept { return _folder.Path(); }
     std::filesystem::path Maps() const { return Platform::GetMapsFolder(); }
     std::shared_ptr<Platform::SettingsStore> Store() const { return Platform::SettingsStore::Local(); }
 
 private:
     TempFolder _folder;
-    std::optional<std::string> _saved;
+    ScopedEnvironmentVariable _variable{"KELVANE_HOME", _folder.Path().c_str()};
 };
 
 // One way of a test map: a closed square road of about 100 m around a point.

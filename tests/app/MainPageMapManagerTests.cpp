@@ -51,6 +51,15 @@ protected:
         };
     }
 
+    // Two installed maps, Liechtenstein the active one.
+    void InstallLiechtensteinAndZurich()
+    {
+        WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+        WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+        SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+        _home.Store()->SetString("active_map_id", "liechtenstein");
+    }
+
     void OpenList()
     {
         Probe().ShowMapManager(false);
@@ -176,10 +185,7 @@ TEST_F(MapManagerTests, WithoutMapsTheListIsEmptyAndSaysSo)
 
 TEST_F(MapManagerTests, UseSwitchesAndCentresOnTheMap)
 {
-    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
-    _home.Store()->SetString("active_map_id", "liechtenstein");
+    InstallLiechtensteinAndZurich();
     Start();
     Probe().Viewport().Zoom = 14;
     OpenList();
@@ -276,10 +282,7 @@ TEST_F(MapManagerTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
 
 TEST_F(MapManagerTests, AFailedSettingsWriteOnUseKeepsTheMap)
 {
-    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
-    _home.Store()->SetString("active_map_id", "liechtenstein");
+    InstallLiechtensteinAndZurich();
     Start();
     OpenList();
     {
@@ -298,10 +301,7 @@ TEST_F(MapManagerTests, AFailedSettingsWriteOnUseKeepsTheMap)
 
 TEST_F(MapManagerTests, DeleteAsksAndOnlyDeleteDeletes)
 {
-    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
-    _home.Store()->SetString("active_map_id", "liechtenstein");
+    InstallLiechtensteinAndZurich();
     Start();
     OpenList();
 

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 using Kelvane::StartupLog;
 using Kelvane::Testing::ReadBytes;
+using Kelvane::Testing::ScopedEnvironmentVariable;
 using Kelvane::Testing::ScopedHome;
 using Kelvane::Testing::WriteBytes;
 
@@ -18,24 +21,15 @@ namespace {
 // Log lines are in local time: pin the zone for the formatting tests.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* value = std::getenv("TZ")) _saved = value;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    explicit ScopedTimeZone(const char* zone) : _variable(std::in_place, "TZ", zone) { ::tzset(); }
     ~ScopedTimeZone()
     {
-        if (_saved) {
-            ::setenv("TZ", _saved->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
+        _variable.reset();
         ::tzset();
     }
 
 private:
-    std::optional<std::string> _saved;
+    std::optional<ScopedEnvironmentVariable> _variable;
 };
 
 std::chrono::system_clock::time_point At(std::time_t seconds, int milliseconds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScopedEnvironmentVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,23 +17,9 @@ namespace Kelvane::Testing {
 // variable's old value is put back afterwards.
 class TemporaryAssets {
 public:
-    TemporaryAssets()
-    {
-        if (const char* value = std::getenv("KELVANE_ASSETS")) _saved = value;
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        _folder = std::filesystem::temp_directory_path() /
-                  ("kelvane-basemap-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
-        std::filesystem::remove_all(_folder);
-        std::filesystem::create_directories(_folder / "NaturalEarth");
-        ::setenv("KELVANE_ASSETS", _folder.c_str(), 1);
-    }
+    TemporaryAssets() = default;
     ~TemporaryAssets()
     {
-        if (_saved) {
-            ::setenv("KELVANE_ASSETS", _saved->c_str(), 1);
-        } else {
-            ::unsetenv("KELVANE_ASSETS");
-        }
         std::error_code ignored;
         std::filesystem::remove_all(_folder, ignored);
     }
@@ -54,8 +42,19 @@ public:
     void Remove(const std::string& name) const { std::filesystem::remove(_folder / "NaturalEarth" / name); }
 
 private:
-    std::filesystem::path _folder;
-    std::optional<std::string> _saved;
+    static std::filesystem::path FreshFolder()
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() /
+            ("kelvane-basemap-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "NaturalEarth");
+        return folder;
+    }
+
+    std::filesystem::path _folder = FreshFolder();
+    ScopedEnvironmentVariable _variable{"KELVANE_ASSETS", _folder.c_str()};
 };
 
 } // namespace Kelvane::Testing

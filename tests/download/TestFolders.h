@@ -1,10 +1,12 @@
 #pragma once
 
-#include <cstdlib>
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,28 +16,11 @@ namespace Kelvane::Testing {
 // for one test, removed with everything in them; the variables are put back.
 class TestFolders {
 public:
-    TestFolders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvane-download-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _root = pattern;
-        std::filesystem::create_directories(Assets());
-        Swap("KELVANE_HOME", Home().string(), _savedHome);
-        Swap("KELVANE_ASSETS", Assets().string(), _savedAssets);
-    }
-    ~TestFolders()
-    {
-        Restore("KELVANE_HOME", _savedHome);
-        Restore("KELVANE_ASSETS", _savedAssets);
-        std::error_code ignored;
-        std::filesystem::remove_all(_root, ignored);
-    }
-    TestFolders(const TestFolders&) = delete;
-    TestFolders& operator=(const TestFolders&) = delete;
+    TestFolders() { std::filesystem::create_directories(Assets()); }
 
-    std::filesystem::path Home() const { return _root / "home"; }
+    std::filesystem::path Home() const { return _root.Path() / "home"; }
     std::filesystem::path Maps() const { return Home() / "Maps"; }
-    std::filesystem::path Assets() const { return _root / "assets"; }
+    std::filesystem::path Assets() const { return _root.Path() / "assets"; }
 
     static void Write(const std::filesystem::path& path, std::string_view text)
     {
@@ -51,23 +36,9 @@ public:
     }
 
 private:
-    static void Swap(const char* name, const std::string& value, std::optional<std::string>& saved)
-    {
-        if (const char* old = std::getenv(name)) saved = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    static void Restore(const char* name, const std::optional<std::string>& saved)
-    {
-        if (saved) {
-            ::setenv(name, saved->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-
-    std::filesystem::path _root;
-    std::optional<std::string> _savedHome;
-    std::optional<std::string> _savedAssets;
+    TempFolder _root;
+    ScopedEnvironmentVariable _home{"KELVANE_HOME", Home().c_str()};
+    ScopedEnvironmentVariable _assets{"KELVANE_ASSETS", Assets().c_str()};
 };
 
 } // namespace Kelvane::Testing

@@ -1,5 +1,6 @@
 #include "platform/async/RunUntilComplete.h"
 #include "platform/storage/AssetFolder.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,23 @@
 
 using Kelvane::Platform::AssetFolder;
 using Kelvane::Platform::RunUntilComplete;
+using Kelvane::Testing::ScopedEnvironmentVariable;
 
 namespace {
 
 // Points $KELVANE_ASSETS at a fresh folder and puts the original back afterwards.
 class AssetFolderTests : public ::testing::Test {
 protected:
-    AssetFolderTests()
+    ~AssetFolderTests() override { std::filesystem::remove_all(_folder); }
+
+    static std::filesystem::path FreshFolder()
     {
-        if (const char* value = std::getenv("KELVANE_ASSETS")) _saved = value;
-        _folder = std::filesystem::temp_directory_path() /
-                  ("kelvane-assets-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_folder);
-        std::filesystem::create_directories(_folder / "NaturalEarth");
-        ::setenv("KELVANE_ASSETS", _folder.c_str(), 1);
-    }
-    ~AssetFolderTests() override
-    {
-        if (_saved) {
-            ::setenv("KELVANE_ASSETS", _saved->c_str(), 1);
-        } else {
-            ::unsetenv("KELVANE_ASSETS");
-        }
-        std::filesystem::remove_all(_folder);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("kelvane-assets-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "NaturalEarth");
+        return folder;
     }
 
     void Write(const std::filesystem::path& relative, const std::string& text) const
@@ -43,8 +37,8 @@ protected:
         std::ofstream(_folder / relative, std::ios::binary) << text;
     }
 
-    std::filesystem::path _folder;
-    std::optional<std::string> _saved;
+    std::filesystem::path _folder = FreshFolder();
+    ScopedEnvironmentVariable _variable{"KELVANE_ASSETS", _folder.c_str()};
 };
 
 } // namespace

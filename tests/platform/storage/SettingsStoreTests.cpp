@@ -2,6 +2,7 @@
 #include "platform/sqlite/SqliteException.h"
 #include "platform/sqlite/SqliteStatement.h"
 #include "platform/storage/SettingsStore.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 using Kelvane::Platform::SettingsStore;
 using Kelvane::Platform::SqliteConnection;
 using Kelvane::Platform::SqliteStatement;
+using Kelvane::Testing::ScopedEnvironmentVariable;
 using Kelvane::Testing::TempFolder;
 using Value = SettingsStore::Value;
 
@@ -32,24 +34,9 @@ protected:
 };
 
 // Points $KELVANE_HOME somewhere for one test and puts it back afterwards.
-class ScopedHome {
+class ScopedHome : public ScopedEnvironmentVariable {
 public:
-    explicit ScopedHome(const std::filesystem::path& home)
-    {
-        if (const char* value = std::getenv("KELVANE_HOME")) _saved = value;
-        ::setenv("KELVANE_HOME", home.c_str(), 1);
-    }
-    ~ScopedHome()
-    {
-        if (_saved) {
-            ::setenv("KELVANE_HOME", _saved->c_str(), 1);
-        } else {
-            ::unsetenv("KELVANE_HOME");
-        }
-    }
-
-private:
-    std::optional<std::string> _saved;
+    explicit ScopedHome(const std::filesystem::path& home) : ScopedEnvironmentVariable("KELVANE_HOME", home.c_str()) {}
 };
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace Kelvane::Testing {
+
+// An environment variable for as long as this lives: set to the value given
+// (null unsets it); its old value, or its absence, comes back afterwards.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(std::string name, const char* value) : _name(std::move(name))
+    {
+        if (const char* old = std::getenv(_name.c_str())) _saved = old;
+        Set(value);
+    }
+    ~ScopedEnvironmentVariable() { Set(_saved ? _saved->c_str() : nullptr); }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+    void Set(const char* value) const
+    {
+        if (value) {
+            ::setenv(_name.c_str(), value, 1);
+        } else {
+            ::unsetenv(_name.c_str());
+        }
+    }
+
+private:
+    std::string _name;
+    std::optional<std::string> _saved;
+};
+
+} // namespace Kelvane::Testing
