@@ -17,15 +17,29 @@ using Pbf::OsmElementType;
 
 namespace {
 
+constexpr std::string_view CacheSizePragma = "PRAGMA cache_size=-32000";
+constexpr std::string_view TempStorePragma = "PRAGMA temp_store=MEMORY";
+
 constexpr std::array<std::string_view, 7> ConnectionPragmas{{
     // Another process holding the file for a moment is waited for, not taken for damage.
     "PRAGMA busy_timeout=2000",
     "PRAGMA journal_mode=WAL",
     "PRAGMA synchronous=NORMAL",
-    "PRAGMA cache_size=-32000",
-    "PRAGMA temp_store=MEMORY",
+    CacheSizePragma,
+    TempStorePragma,
     "PRAGMA page_size=4096",
     "PRAGMA mmap_size=67108864",
+}};
+
+// SQLite's sorter cuts its runs at the page cache's size: runs of 2 MB sort
+// within the processor's caches, where one run of the whole index thrashes
+// them. Its helper threads sort and merge runs side by side, but only with
+// temporary files (with temporary storage in memory it uses none); on fewer
+// processors the helpers only take turns.
+constexpr std::array<std::string_view, 3> IndexBuildPragmas{{
+    "PRAGMA cache_size=-2000",
+    "PRAGMA temp_store=FILE",
+    "PRAGMA threads=4",
 }};
 
 constexpr std::string_view InsertWaySql =
@@ -232,7 +246,23 @@ void MapDatabase::DisposeInsertCommands() noexcept
 void MapDatabase::CreateIndexes()
 {
     SqliteConnection& connection = Connection();
-    for (const std::string_view sql : MapSchema::CreateIndexStatements) connection.Execute(sql);
+    for (const std::string_view sql : IndexBuildPragmas) connection.Execute(sql);
+    const auto restore = [&connection]() noexcept {
+        try {
+            connection.Execute("PRAGMA threads=0");
+            connection.Execute(CacheSizePragma);
+            connection.Execute(TempStorePragma);
+        } catch (...) {
+            // Only speed is at stake; the next Open sets them again.
+        }
+    };
+    try {
+        for (const std::string_view sql : MapSchema::CreateIndexStatements) connection.Execute(sql);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void MapDatabase::BeginBulkLoad()
