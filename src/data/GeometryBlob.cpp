@@ -36,14 +36,21 @@ void GeometryBlob::Decode(std::span<const std::uint8_t> blob, std::vector<GeoPoi
 
 std::vector<std::uint8_t> GeometryBlob::Encode(std::span<const GeoPoint> points)
 {
-    std::vector<std::uint8_t> blob(points.size() * BytesPerPoint);
-    std::uint8_t* p = blob.data();
+    std::vector<std::uint8_t> blob;
+    Append(points, blob);
+    return blob;
+}
+
+void GeometryBlob::Append(std::span<const GeoPoint> points, std::vector<std::uint8_t>& blob)
+{
+    const std::size_t start = blob.size();
+    blob.resize(start + points.size() * BytesPerPoint);
+    std::uint8_t* p = blob.data() + start;
     for (const GeoPoint& point : points) {
         WriteDouble(p, point.Lat);
         WriteDouble(p + 8, point.Lon);
         p += BytesPerPoint;
     }
-    return blob;
 }
 
 } // namespace Kelvane::Data

@@ -25,6 +25,8 @@ public:
     static void Decode(std::span<const std::uint8_t> blob, std::vector<GeoPoint>& points);
 
     static std::vector<std::uint8_t> Encode(std::span<const GeoPoint> points);
+    // Appends the points' blob to blob.
+    static void Append(std::span<const GeoPoint> points, std::vector<std::uint8_t>& blob);
 };
 
 } // namespace Kelvane::Data

@@ -1,9 +1,12 @@
 #include "data/MapImporter.h"
 
+#include "data/GeometryBlob.h"
 #include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapRowWriter.h"
 #include "data/MapSchema.h"
+#include "data/NodeCoordinates.h"
+#include "data/NodeIdSet.h"
 #include "data/UtcTimestamp.h"
 #include "pbf/OsmPbfParser.h"
 #include "platform/async/ThreadPool.h"
@@ -42,37 +45,24 @@ void ReleaseFreeMemory() noexcept
     }
 }
 
-template <class T>
-void Release(std::vector<T>& values) noexcept
-{
-    std::vector<T>().swap(values);
-}
-
 } // namespace
 
 struct MapImporter::ImportState {
     explicit ImportState(MapDatabase& database) : Database(database) {}
 
     MapDatabase& Database;
-    std::vector<std::int64_t> NeededIds;
-    std::int32_t SinceCompaction = 0;
-    std::vector<std::int64_t> NodeIds;
-    // Coordinates of the needed nodes; NaN until the node arrives, so a way
-    // node missing from the extract never becomes a point at (0, 0).
-    std::vector<float> Lats;
-    std::vector<float> Lons;
+    NodeIdSet NeededIds{CompactionThreshold};
+    // Coordinates of the needed nodes; not a number until the node arrives,
+    // so a way node missing from the extract never becomes a point at (0, 0).
+    NodeCoordinates Nodes;
     std::int64_t NodeCount = 0;
     std::int64_t WayCount = 0;
     // Writes the second pass's rows beside the decoding.
     std::optional<MapRowWriter> Writer;
     std::vector<GeoPoint> Points;
-
-    // Index of id in NodeIds, or -1.
-    std::ptrdiff_t Find(std::int64_t id) const noexcept
-    {
-        const auto found = std::lower_bound(NodeIds.begin(), NodeIds.end(), id);
-        return found != NodeIds.end() && *found == id ? found - NodeIds.begin() : -1;
-    }
+    std::vector<GeoPoint> Kept;
+    std::vector<std::uint8_t> Geometry;
+    std::vector<std::uint8_t> Simplified;
 };
 
 Platform::Task<void> MapImporter::ImportAsync(std::filesystem::path extractPath, MapDatabase& database,
@@ -126,12 +116,8 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
             parser.Parse(stream, total, token);
         }
 
-        std::sort(state.NeededIds.begin(), state.NeededIds.end());
-        state.NodeIds = ToSortedUniqueArray(state.NeededIds);
-        Release(state.NeededIds);
+        state.Nodes = NodeCoordinates(state.NeededIds.Take());
         ReleaseFreeMemory();
-        state.Lats.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
-        state.Lons.assign(state.NodeIds.size(), std::numeric_limits<float>::quiet_NaN());
 
         database.PrepareInsertCommands();
         state.Writer.emplace(database, token);
@@ -141,10 +127,10 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         OsmPbfParser parser(OsmPbfParser::DefaultThreads());
         parser.NodeParsed += [&](std::int64_t id, double lat, double lon) {
             ++state.NodeCount;
-            const std::ptrdiff_t index = state.Find(id);
-            if (index < 0) return;
-            state.Lats[static_cast<std::size_t>(index)] = static_cast<float>(lat);
-            state.Lons[static_cast<std::size_t>(index)] = static_cast<float>(lon);
+            NodeCoordinates::Coordinate* node = state.Nodes.Find(id);
+            if (!node) return;
+            node->Lat = static_cast<float>(lat);
+            node->Lon = static_cast<float>(lon);
         };
         parser.WayParsed += [&](std::int64_t id, OsmElementType type, std::string_view subtype,
                                 std::span<const std::int64_t> nodeIds) {
@@ -176,11 +162,9 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     // batch in progress, release the statements, and leave a file with its
     // indexes and a clean log.
     state.Writer.reset();
-    Release(state.NeededIds);
+    state.NeededIds.Take();
     database.DisposeInsertCommands();
-    Release(state.NodeIds);
-    Release(state.Lats);
-    Release(state.Lons);
+    state.Nodes = {};
     ReleaseFreeMemory();
     ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
     database.CreateIndexes();
@@ -202,25 +186,7 @@ void MapImporter::CollectWayNodeIds(ImportState& state, OsmElementType type, std
                                     std::span<const std::int64_t> nodeIds) const
 {
     if (ShouldSkip(type, subtype, 0, 0, 0, 0)) return;
-    state.NeededIds.insert(state.NeededIds.end(), nodeIds.begin(), nodeIds.end());
-    state.SinceCompaction += static_cast<std::int32_t>(nodeIds.size());
-    if (state.SinceCompaction < CompactionThreshold) return;
-    std::sort(state.NeededIds.begin(), state.NeededIds.end());
-    state.NeededIds.erase(std::unique(state.NeededIds.begin(), state.NeededIds.end()), state.NeededIds.end());
-    state.SinceCompaction = 0;
-}
-
-std::vector<std::int64_t> MapImporter::ToSortedUniqueArray(std::vector<std::int64_t>& ids)
-{
-    std::vector<std::int64_t> unique;
-    if (ids.empty()) return unique;
-    std::size_t count = 1;
-    for (std::size_t i = 1; i < ids.size(); ++i) count += ids[i] != ids[i - 1];
-    unique.reserve(count);
-    unique.push_back(ids.front());
-    for (std::size_t i = 1; i < ids.size(); ++i)
-        if (ids[i] != ids[i - 1]) unique.push_back(ids[i]);
-    return unique;
+    state.NeededIds.Add(nodeIds);
 }
 
 void MapImporter::ImportWay(ImportState& state, std::int64_t wayId, OsmElementType type, std::string_view subtype,
@@ -231,12 +197,10 @@ void MapImporter::ImportWay(ImportState& state, std::int64_t wayId, OsmElementTy
     double minLat = std::numeric_limits<double>::max(), maxLat = std::numeric_limits<double>::lowest();
     double minLon = std::numeric_limits<double>::max(), maxLon = std::numeric_limits<double>::lowest();
     for (std::int64_t id : nodeIds) {
-        const std::ptrdiff_t index = state.Find(id);
-        if (index < 0) continue;
-        const float lat = state.Lats[static_cast<std::size_t>(index)];
-        const float lon = state.Lons[static_cast<std::size_t>(index)];
-        if (std::isnan(lat) || std::isnan(lon)) continue; // the node never arrived
-        const GeoPoint point{lat, lon};
+        const NodeCoordinates::Coordinate* node = state.Nodes.Find(id);
+        if (!node) continue;
+        if (std::isnan(node->Lat) || std::isnan(node->Lon)) continue; // the node never arrived
+        const GeoPoint point{node->Lat, node->Lon};
         points.push_back(point);
         if (point.Lat < minLat) minLat = point.Lat;
         if (point.Lat > maxLat) maxLat = point.Lat;
@@ -246,11 +210,11 @@ void MapImporter::ImportWay(ImportState& state, std::int64_t wayId, OsmElementTy
     if (points.size() < 2) return;
     if (ShouldSkip(type, subtype, minLat, maxLat, minLon, maxLon)) return;
 
-    const std::vector<std::uint8_t> geometry = EncodeGeometry(points);
-    const std::optional<std::vector<std::uint8_t>> simplified = SimplifyGeometry(points, SimplifyTolerance(Quality));
-    std::optional<std::span<const std::uint8_t>> simplifiedView;
-    if (simplified) simplifiedView = *simplified;
-    state.Writer->Way(wayId, type, subtype, geometry, simplifiedView, minLat, maxLat, minLon, maxLon);
+    state.Geometry.clear();
+    GeometryBlob::Append(points, state.Geometry);
+    std::optional<std::span<const std::uint8_t>> simplified;
+    if (SimplifyGeometry(points, SimplifyTolerance(Quality), state.Kept, state.Simplified)) simplified = state.Simplified;
+    state.Writer->Way(wayId, type, subtype, state.Geometry, simplified, minLat, maxLat, minLon, maxLon);
     ++state.WayCount;
 }
 

@@ -59,6 +59,9 @@ public:
     // The radial-distance filter: a geometry blob of the kept points, or
     // absent when simplifying would save too little.
     static std::optional<std::vector<std::uint8_t>> SimplifyGeometry(std::span<const GeoPoint> points, double tolerance);
+    // The same into blob, with kept for the points kept; false for absent.
+    static bool SimplifyGeometry(std::span<const GeoPoint> points, double tolerance, std::vector<GeoPoint>& kept,
+                                 std::vector<std::uint8_t>& blob);
     static std::vector<std::uint8_t> EncodeGeometry(std::span<const GeoPoint> points);
 
     // The simplification tolerance in degrees for a quality.
@@ -73,7 +76,6 @@ private:
     void ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount, std::int64_t wayCount) const;
     void CollectWayNodeIds(ImportState& state, Pbf::OsmElementType type, std::string_view subtype,
                            std::span<const std::int64_t> nodeIds) const;
-    static std::vector<std::int64_t> ToSortedUniqueArray(std::vector<std::int64_t>& ids);
     void ImportWay(ImportState& state, std::int64_t wayId, Pbf::OsmElementType type, std::string_view subtype,
                    std::span<const std::int64_t> nodeIds) const;
 };

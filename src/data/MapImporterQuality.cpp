@@ -52,11 +52,19 @@ bool MapImporter::ShouldSkip(OsmElementType type, std::optional<std::string_view
 std::optional<std::vector<std::uint8_t>> MapImporter::SimplifyGeometry(std::span<const GeoPoint> points,
                                                                        double tolerance)
 {
-    const std::size_t n = points.size();
-    if (n <= 4) return std::nullopt;
-    const double squaredTolerance = tolerance * tolerance;
     std::vector<GeoPoint> kept;
-    kept.reserve(n);
+    std::vector<std::uint8_t> blob;
+    if (!SimplifyGeometry(points, tolerance, kept, blob)) return std::nullopt;
+    return blob;
+}
+
+bool MapImporter::SimplifyGeometry(std::span<const GeoPoint> points, double tolerance, std::vector<GeoPoint>& kept,
+                                   std::vector<std::uint8_t>& blob)
+{
+    const std::size_t n = points.size();
+    if (n <= 4) return false;
+    const double squaredTolerance = tolerance * tolerance;
+    kept.clear();
     kept.push_back(points.front());
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const double dLat = points[i].Lat - kept.back().Lat;
@@ -65,8 +73,10 @@ std::optional<std::vector<std::uint8_t>> MapImporter::SimplifyGeometry(std::span
         if (dLat * dLat + dLon * dLon >= squaredTolerance) kept.push_back(points[i]);
     }
     kept.push_back(points.back());
-    if (kept.size() >= n - 2) return std::nullopt;
-    return EncodeGeometry(kept);
+    if (kept.size() >= n - 2) return false;
+    blob.clear();
+    GeometryBlob::Append(kept, blob);
+    return true;
 }
 
 std::vector<std::uint8_t> MapImporter::EncodeGeometry(std::span<const GeoPoint> points)

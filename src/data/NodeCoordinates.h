@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace Kelvane::Data {
+
+// The coordinates of a fixed set of nodes, found by id. The ids are kept
+// sorted, with a directory over equal slices of the id range in front of
+// them, so that a lookup reads about three cache lines where a binary search
+// over millions of ids would read twenty. Coordinates are kept as floats
+// (8 bytes a node, 13 with its id and directory share) and are not a number
+// until set.
+class NodeCoordinates {
+public:
+    struct Coordinate {
+        float Lat = std::numeric_limits<float>::quiet_NaN();
+        float Lon = std::numeric_limits<float>::quiet_NaN();
+    };
+
+    NodeCoordinates() = default;
+    // ids sorted ascending, without repeats; taken over.
+    explicit NodeCoordinates(std::vector<std::int64_t> ids);
+
+    std::size_t Size() const noexcept { return _ids.size(); }
+
+    // The node's slot, or nullptr for an id outside the set.
+    Coordinate* Find(std::int64_t id) noexcept;
+    const Coordinate* Find(std::int64_t id) const noexcept;
+
+private:
+    std::vector<std::int64_t> _ids;
+    std::vector<Coordinate> _coordinates;
+    // _slices[s] is the index of the first id at or above slice s; one entry more than slices.
+    std::vector<std::uint32_t> _slices;
+    std::int64_t _first = 0;
+    unsigned _shift = 0;
+};
+
+} // namespace Kelvane::Data
