@@ -55,6 +55,7 @@ struct MapImporter::ImportState {
     // Coordinates of the needed nodes; not a number until the node arrives,
     // so a way node missing from the extract never becomes a point at (0, 0).
     NodeCoordinates Nodes;
+    NodeCoordinates::Cursor NodeCursor;
     std::int64_t NodeCount = 0;
     std::int64_t WayCount = 0;
     // Writes the second pass's rows beside the decoding.
@@ -127,7 +128,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
         OsmPbfParser parser(OsmPbfParser::DefaultThreads());
         parser.NodeParsed += [&](std::int64_t id, double lat, double lon) {
             ++state.NodeCount;
-            NodeCoordinates::Coordinate* node = state.Nodes.Find(id);
+            NodeCoordinates::Coordinate* node = state.Nodes.Find(id, state.NodeCursor);
             if (!node) return;
             node->Lat = static_cast<float>(lat);
             node->Lon = static_cast<float>(lon);
@@ -196,8 +197,9 @@ void MapImporter::ImportWay(ImportState& state, std::int64_t wayId, OsmElementTy
     points.clear();
     double minLat = std::numeric_limits<double>::max(), maxLat = std::numeric_limits<double>::lowest();
     double minLon = std::numeric_limits<double>::max(), maxLon = std::numeric_limits<double>::lowest();
+    NodeCoordinates::Cursor cursor;
     for (std::int64_t id : nodeIds) {
-        const NodeCoordinates::Coordinate* node = state.Nodes.Find(id);
+        const NodeCoordinates::Coordinate* node = state.Nodes.Find(id, cursor);
         if (!node) continue;
         if (std::isnan(node->Lat) || std::isnan(node->Lon)) continue; // the node never arrived
         const GeoPoint point{node->Lat, node->Lon};

@@ -44,3 +44,17 @@ TEST(NodeCoordinatesTests, FindsASlotForEachIdOfTheSetAndNoneForOthers)
         }
     }
 }
+
+TEST(NodeCoordinatesTests, ACursorFindsTheSameSlotsInAnyOrder)
+{
+    std::vector<std::int64_t> ids;
+    for (std::int64_t id = 10; id < 400; id += 3) ids.push_back(id);
+    NodeCoordinates nodes(ids);
+    // Ascending, each id and its neighbours; then descending; then jumps to and fro.
+    std::vector<std::int64_t> lookups;
+    for (std::int64_t id = 0; id < 420; ++id) lookups.push_back(id);
+    for (std::int64_t id = 420; id >= 0; --id) lookups.push_back(id);
+    for (std::int64_t id = 0; id < 420; id += 37) lookups.insert(lookups.end(), {id, 409 - id, id + 1});
+    NodeCoordinates::Cursor cursor;
+    for (const std::int64_t id : lookups) EXPECT_EQ(nodes.Find(id, cursor), nodes.Find(id)) << id;
+}
