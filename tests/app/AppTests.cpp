@@ -51,7 +51,7 @@ TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
     EnsureGtk();
     ScopedHome home;
     TempFolder assets;
-    ::setenv("KELVANE_ASSETS", assets.Path().c_str(), 1);
+    const ScopedEnvironmentVariable assetsVariable("KELVANE_ASSETS", assets.Path().c_str());
     Platform::ScriptedDialogHost dialogs;
     dialogs.Choose("Close");
     Platform::DialogHost::SetCurrent(&dialogs);
@@ -66,7 +66,6 @@ TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
         },
         nullptr);
     const int status = Platform::Application::Start([] { return std::make_unique<App>(); });
-    ::unsetenv("KELVANE_ASSETS");
     Platform::DialogHost::SetCurrent(nullptr);
     EXPECT_EQ(status, 0);
     const auto messages = LogMessages();

@@ -7,13 +7,17 @@
 
 namespace Kelvane::Testing {
 
-// An environment variable for as long as this lives: set to the value given
-// (null unsets it); its old value, or its absence, comes back afterwards.
+// An environment variable for as long as this lives: left as it is or set
+// to the value given (null unsets it); its old value, or its absence, comes
+// back afterwards.
 class ScopedEnvironmentVariable {
 public:
-    ScopedEnvironmentVariable(std::string name, const char* value) : _name(std::move(name))
+    explicit ScopedEnvironmentVariable(std::string name) : _name(std::move(name))
     {
         if (const char* old = std::getenv(_name.c_str())) _saved = old;
+    }
+    ScopedEnvironmentVariable(std::string name, const char* value) : ScopedEnvironmentVariable(std::move(name))
+    {
         Set(value);
     }
     ~ScopedEnvironmentVariable() { Set(_saved ? _saved->c_str() : nullptr); }

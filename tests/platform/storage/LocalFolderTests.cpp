@@ -1,45 +1,26 @@
 #include "platform/storage/LocalFolder.h"
 #include "platform/storage/MapsFolder.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 using Kelvane::Platform::GetDatabasePath;
 using Kelvane::Platform::GetMapsFolder;
 using Kelvane::Platform::LocalFolder;
+using Kelvane::Testing::ScopedEnvironmentVariable;
 
 namespace {
 
-// Sets the variables the lookup reads and puts the originals back afterwards.
+// The variables the lookup reads, set by the tests and put back afterwards.
 class LocalFolderTests : public ::testing::Test {
 protected:
-    LocalFolderTests()
-    {
-        for (std::size_t i = 0; i < Names.size(); ++i) {
-            if (const char* value = std::getenv(Names[i])) _saved[i] = value;
-        }
-    }
-    ~LocalFolderTests() override
-    {
-        for (std::size_t i = 0; i < Names.size(); ++i) Set(Names[i], _saved[i] ? _saved[i]->c_str() : nullptr);
-    }
-
-    static void Set(const char* name, const char* value)
-    {
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-
-    static constexpr std::array<const char*, 3> Names{"KELVANE_HOME", "XDG_DATA_HOME", "HOME"};
-    std::array<std::optional<std::string>, 3> _saved;
+    const ScopedEnvironmentVariable _kelvaneHome{"KELVANE_HOME"};
+    const ScopedEnvironmentVariable _xdgDataHome{"XDG_DATA_HOME"};
+    const ScopedEnvironmentVariable _home{"HOME"};
 };
 
 constexpr const char* Unset = nullptr;
@@ -64,9 +45,9 @@ TEST_F(LocalFolderTests, LookupOrder)
         {"relative/home", Unset, "/home/u", std::filesystem::current_path() / "relative/home"},
     };
     for (const auto& c : cases) {
-        Set("KELVANE_HOME", c.KelvaneHome);
-        Set("XDG_DATA_HOME", c.XdgDataHome);
-        Set("HOME", c.Home);
+        _kelvaneHome.Set(c.KelvaneHome);
+        _xdgDataHome.Set(c.XdgDataHome);
+        _home.Set(c.Home);
         EXPECT_EQ(LocalFolder::Path(), c.Expected)
             << (c.KelvaneHome ? c.KelvaneHome : "-") << " " << (c.XdgDataHome ? c.XdgDataHome : "-");
     }
@@ -74,9 +55,9 @@ TEST_F(LocalFolderTests, LookupOrder)
 
 TEST_F(LocalFolderTests, WithoutHomeTheAccountsFolderIsUsed)
 {
-    Set("KELVANE_HOME", Unset);
-    Set("XDG_DATA_HOME", Unset);
-    Set("HOME", Unset);
+    _kelvaneHome.Set(Unset);
+    _xdgDataHome.Set(Unset);
+    _home.Set(Unset);
     const std::filesystem::path path = LocalFolder::Path();
     EXPECT_TRUE(path.is_absolute());
     EXPECT_EQ(path.filename(), "kelvane");
@@ -89,7 +70,7 @@ TEST_F(LocalFolderTests, MapsFolderIsCreatedAndDatabasePathsStayInIt)
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path root = pattern;
     const std::filesystem::path home = root / "not" / "there";
-    Set("KELVANE_HOME", home.c_str());
+    _kelvaneHome.Set(home.c_str());
 
     EXPECT_EQ(GetMapsFolder(), home / "Maps");
     EXPECT_TRUE(std::filesystem::is_directory(home / "Maps"));
