@@ -1,8 +1,7 @@
-#include "TemporaryAssets.h"
-
 #include "basemap/NaturalEarthIndex.h"
 #include "platform/async/RunUntilComplete.h"
 #include "support/SharedData.h"
+#include "support/TemporaryAssets.h"
 
 #include <gtest/gtest.h>
 

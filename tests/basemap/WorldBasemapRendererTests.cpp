@@ -1,11 +1,10 @@
-#include "TemporaryAssets.h"
-
 #include "basemap/WorldBasemapRenderer.h"
 #include "platform/async/RunUntilComplete.h"
 #include "platform/canvas/CanvasRenderTarget.h"
 #include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 #include "support/SharedData.h"
+#include "support/TemporaryAssets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/async/RunUntilComplete.h"
 #include "platform/storage/AssetFolder.h"
-#include "support/ScopedEnvironmentVariable.h"
+#include "support/TemporaryAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +13,20 @@
 
 using Kelvane::Platform::AssetFolder;
 using Kelvane::Platform::RunUntilComplete;
-using Kelvane::Testing::ScopedEnvironmentVariable;
+using Kelvane::Testing::TemporaryAssets;
 
 namespace {
 
 // Points $KELVANE_ASSETS at a fresh folder and puts the original back afterwards.
 class AssetFolderTests : public ::testing::Test {
 protected:
-    ~AssetFolderTests() override { std::filesystem::remove_all(_folder); }
-
-    static std::filesystem::path FreshFolder()
-    {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                             ("kelvane-assets-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "NaturalEarth");
-        return folder;
-    }
-
     void Write(const std::filesystem::path& relative, const std::string& text) const
     {
         std::ofstream(_folder / relative, std::ios::binary) << text;
     }
 
-    std::filesystem::path _folder = FreshFolder();
-    ScopedEnvironmentVariable _variable{"KELVANE_ASSETS", _folder.c_str()};
+    const TemporaryAssets _assets;
+    const std::filesystem::path& _folder = _assets.Path();
 };
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     TemporaryAssets(const TemporaryAssets&) = delete;
     TemporaryAssets& operator=(const TemporaryAssets&) = delete;
 
+    const std::filesystem::path& Path() const noexcept { return _folder; }
+
     // Writes NaturalEarth/<name>.
     void Write(const std::string& name, const std::string& text) const
     {
