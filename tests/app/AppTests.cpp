@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "platform/async/FailureHooks.h"
+#include "support/TemporaryAssets.h"
 
 #include <gtest/gtest.h>
 #include <glib.h>
@@ -50,8 +51,7 @@ TEST(AppTests, APageThatFailsToLoadIsReportedAndTheApplicationGoesOn)
 {
     EnsureGtk();
     ScopedHome home;
-    TempFolder assets;
-    const ScopedEnvironmentVariable assetsVariable("KELVANE_ASSETS", assets.Path().c_str());
+    const TemporaryAssets assets;
     Platform::ScriptedDialogHost dialogs;
     dialogs.Choose("Close");
     Platform::DialogHost::SetCurrent(&dialogs);
