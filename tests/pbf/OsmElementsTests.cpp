@@ -238,6 +238,46 @@ TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
     }
 }
 
+// Packed values are read a word at a time where eight bytes of the block
+// follow them and byte by byte near its end: both give the same values, for
+// every length of varint and for sums that wrap.
+TEST(OsmElementsTests, PackedValuesOfEveryLengthReadTheSameAtAndAwayFromTheBlockEnd)
+{
+    const std::vector<std::int64_t> deltas{1, -1, 100, -8000, 1 << 20, -(1 << 27), 1LL << 34, -(1LL << 41),
+                                           1LL << 48, -(1LL << 55), 1LL << 62, INT64_MIN, 3, INT64_MAX, 0, -2};
+    std::string refs;
+    std::uint64_t sum = 0;
+    for (const std::int64_t delta : deltas) {
+        sum += static_cast<std::uint64_t>(delta);
+        refs += (refs.empty() ? "" : ",") + std::to_string(static_cast<std::int64_t>(sum));
+    }
+    ProtoWriter way;
+    way.Varint(1, 3).PackedVarints(2, {1}).PackedVarints(3, {2}).PackedSInt64(8, deltas);
+    // Node ids take the same deltas; coordinates stay on the globe.
+    ProtoWriter dense;
+    dense.PackedSInt64(1, deltas)
+        .PackedSInt64(8, std::vector<std::int64_t>(deltas.size(), 1))
+        .PackedSInt64(9, std::vector<std::int64_t>(deltas.size(), -200000))
+        .PackedVarints(10, std::vector<std::uint64_t>(deltas.size(), 0));
+    ProtoWriter table;
+    for (const std::string s : {"", "highway", "primary"}) table.Bytes(1, s);
+    const std::string wayLast =
+        ProtoWriter().Message(1, table).Message(2, ProtoWriter().Message(2, dense).Message(3, way)).Data();
+    for (const std::string& block : {wayLast, wayLast + ProtoWriter().Bytes(30, std::string(16, '\xFF')).Data()}) {
+        const Lines lines = Parse(block);
+        ASSERT_EQ(lines.size(), deltas.size() + 1);
+        EXPECT_EQ(lines.back(), "way 3 0 primary [" + refs + "]");
+        std::uint64_t id = 0;
+        for (std::size_t i = 0; i < deltas.size(); ++i) {
+            id += static_cast<std::uint64_t>(deltas[i]);
+            const double lat = static_cast<double>(i + 1) * 1e-7;
+            const double lon = static_cast<double>(i + 1) * -0.02;
+            EXPECT_EQ(lines[i], "node " + std::to_string(static_cast<std::int64_t>(id)) + " " +
+                                    ParserRecorder::Coordinate(lat) + " " + ParserRecorder::Coordinate(lon));
+        }
+    }
+}
+
 TEST(OsmElementsTests, InvalidUtf8InStringsIsReplaced)
 {
     OsmBlockWriter writer;
