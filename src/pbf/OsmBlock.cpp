@@ -420,7 +420,8 @@ void OsmBlock::ParseDenseNodes(std::span<const std::uint8_t> block, std::int64_t
             ++tagBytes;
             continue;
         }
-        ParseNodeTags(tagBytes, tagEnd, blockEnd, valid ? std::optional(Node{nodeId, latitude, longitude}) : std::nullopt);
+        const std::optional<Node> kept = valid ? std::optional(Node{nodeId, latitude, longitude}) : std::nullopt;
+        ParseNodeTags(tagBytes, tagEnd, blockEnd, kept);
     }
     if (_nodes.size() > first) AddSegment(SegmentKind::Nodes, first, _nodes.size());
 }
