@@ -540,16 +540,15 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
     if (!_wants.Ways) return;
     // At most one reference a byte: the list is sized once and cut to what the bytes held.
     const std::size_t refsBegin = _refs.size();
-    _refs.resize(refsBegin + static_cast<std::size_t>(refs->second));
-    std::int64_t* out = _refs.data() + refsBegin;
+    if (_refs.capacity() < refsBegin + static_cast<std::size_t>(refs->second))
+        _refs.reserve(std::max(refsBegin + static_cast<std::size_t>(refs->second), 2 * _refs.capacity()));
     const std::uint8_t* p = block.data() + refs->first;
     const std::uint8_t* const end = p + refs->second;
     std::uint64_t nodeId = 0;
     while (p < end) {
         nodeId += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(p, blockEnd)));
-        *out++ = static_cast<std::int64_t>(nodeId);
+        _refs.push_back(static_cast<std::int64_t>(nodeId));
     }
-    _refs.resize(static_cast<std::size_t>(out - _refs.data()));
     std::size_t composedBegin = std::string::npos;
     if (*type == OsmElementType::Building) {
         composedBegin = _composed.size();
