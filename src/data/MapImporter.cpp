@@ -163,7 +163,7 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     // batch in progress, release the statements, and leave a file with its
     // indexes and a clean log.
     state.Writer.reset();
-    state.NeededIds.Take();
+    state.NeededIds.Clear();
     database.DisposeInsertCommands();
     state.Nodes = {};
     ReleaseFreeMemory();

@@ -8,12 +8,12 @@
 
 namespace Kelvane::Data {
 
-// The coordinates of a fixed set of nodes, found by id. The nodes are kept
-// sorted by id, each id beside its coordinates, with a directory over equal
-// slices of the id range in front of them, so that a lookup reads about two
-// cache lines where a binary search over millions of ids would read twenty.
-// Coordinates are kept as floats (17 bytes a node with its id and directory
-// share) and are not a number until set.
+// The coordinates of a fixed set of nodes, found by id. The ids are kept
+// sorted, with a directory over equal slices of the id range in front of
+// them, so that a lookup reads about three cache lines where a binary search
+// over millions of ids would read twenty; a cursor finds ids that come in
+// order without a search. Coordinates are kept as floats (17 bytes a node
+// with its id and directory share) and are not a number until set.
 class NodeCoordinates {
 public:
     struct Coordinate {
@@ -21,36 +21,41 @@ public:
         float Lon = std::numeric_limits<float>::quiet_NaN();
     };
 
-    NodeCoordinates() = default;
-    // ids sorted ascending, without repeats; taken over.
-    explicit NodeCoordinates(std::vector<std::int64_t> ids);
-
-    std::size_t Size() const noexcept { return _nodes.size(); }
-
     // Where the last lookup through it ended.
     struct Cursor {
         std::size_t At = 0;
     };
 
+    NodeCoordinates() = default;
+    // ids sorted ascending, without repeats; taken over.
+    explicit NodeCoordinates(std::vector<std::int64_t> ids);
+
+    std::size_t Size() const noexcept { return _ids.size(); }
+
     // The node's slot, or nullptr for an id outside the set.
     Coordinate* Find(std::int64_t id) noexcept;
     const Coordinate* Find(std::int64_t id) const noexcept;
-    // The same, looking first just after where the cursor's last lookup
-    // ended: ids in order, as the nodes of an extract and the ids of most
-    // ways come, are found there without a search.
-    Coordinate* Find(std::int64_t id, Cursor& cursor) noexcept;
+    // The same, looking first at the id after the cursor's last one: ids in
+    // order, as the nodes of an extract and the ids of most ways come, are
+    // found there without a search.
+    Coordinate* Find(std::int64_t id, Cursor& cursor) noexcept
+    {
+        const std::size_t at = cursor.At;
+        if (at < _ids.size() && _ids[at] == id) {
+            cursor.At = at + 1;
+            return &_coordinates[at];
+        }
+        return FindAhead(id, cursor);
+    }
 
 private:
     std::size_t Slice(std::int64_t id) const noexcept;
     std::size_t IndexOf(std::int64_t id) const noexcept;
+    Coordinate* FindAhead(std::int64_t id, Cursor& cursor) noexcept;
 
-    struct Node {
-        std::int64_t Id;
-        Coordinate At;
-    };
-
-    std::vector<Node> _nodes;
-    // _slices[s] is the index of the first node at or above slice s; one entry more than slices.
+    std::vector<std::int64_t> _ids;
+    std::vector<Coordinate> _coordinates;
+    // _slices[s] is the index of the first id at or above slice s; one entry more than slices.
     std::vector<std::uint32_t> _slices;
     std::int64_t _first = 0;
     unsigned _shift = 0;

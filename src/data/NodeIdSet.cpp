@@ -50,37 +50,90 @@ void RadixSort(std::vector<std::int64_t>& ids, std::vector<std::int64_t>& scratc
 
 NodeIdSet::NodeIdSet(std::size_t bufferSize) : _bufferSize(std::max<std::size_t>(bufferSize, 1)) {}
 
+NodeIdSet::~NodeIdSet()
+{
+    if (_sorter.joinable()) _sorter.join();
+}
+
 void NodeIdSet::Add(std::span<const std::int64_t> ids)
 {
     while (!ids.empty()) {
-        if (_pending.capacity() == 0) _pending.reserve(_bufferSize);
+        if (_pending.capacity() < _bufferSize) _pending.reserve(_bufferSize);
         const std::size_t room = _bufferSize - _pending.size();
         const std::span<const std::int64_t> part = ids.first(std::min(room, ids.size()));
         _pending.insert(_pending.end(), part.begin(), part.end());
         ids = ids.subspan(part.size());
-        if (_pending.size() == _bufferSize) Merge();
+        if (_pending.size() == _bufferSize) HandOver();
     }
 }
 
-void NodeIdSet::Merge()
+void NodeIdSet::HandOver()
 {
-    RadixSort(_pending, _scratch);
-    _pending.erase(std::unique(_pending.begin(), _pending.end()), _pending.end());
-    _scratch.resize(_kept.size() + _pending.size());
-    const auto end = std::set_union(_kept.begin(), _kept.end(), _pending.begin(), _pending.end(), _scratch.begin());
-    _scratch.erase(end, _scratch.end());
-    _kept.swap(_scratch);
-    _pending.clear();
+    Wait();
+    _runs.emplace_back();
+    _runs.back().swap(_pending);
+    _sorter = std::thread([this, &run = _runs.back()] {
+        try {
+            SortRun(run);
+        } catch (...) {
+            _error = std::current_exception();
+        }
+    });
+}
+
+void NodeIdSet::Wait()
+{
+    if (_sorter.joinable()) _sorter.join();
+    if (_error) std::rethrow_exception(std::exchange(_error, nullptr));
+}
+
+void NodeIdSet::SortRun(std::vector<std::int64_t>& run)
+{
+    RadixSort(run, _scratch);
+    run.erase(std::unique(run.begin(), run.end()), run.end());
+    run.shrink_to_fit();
 }
 
 std::vector<std::int64_t> NodeIdSet::Take()
 {
-    if (!_pending.empty()) Merge();
+    Wait();
+    if (!_pending.empty()) {
+        _runs.emplace_back().swap(_pending);
+        SortRun(_runs.back());
+    }
     std::vector<std::int64_t>().swap(_pending);
     std::vector<std::int64_t>().swap(_scratch);
-    std::vector<std::int64_t> kept;
-    kept.swap(_kept);
-    return kept;
+    std::vector<std::int64_t> ids;
+    if (_runs.size() == 1) {
+        ids.swap(_runs.front());
+    } else if (!_runs.empty()) {
+        std::size_t total = 0;
+        for (const std::vector<std::int64_t>& run : _runs) total += run.size();
+        ids.reserve(total);
+        // Each run's next id; the smallest goes out unless it just did.
+        std::vector<std::size_t> next(_runs.size(), 0);
+        for (;;) {
+            std::size_t smallest = _runs.size();
+            for (std::size_t r = 0; r < _runs.size(); ++r) {
+                if (next[r] == _runs[r].size()) continue;
+                if (smallest == _runs.size() || _runs[r][next[r]] < _runs[smallest][next[smallest]]) smallest = r;
+            }
+            if (smallest == _runs.size()) break;
+            const std::int64_t id = _runs[smallest][next[smallest]++];
+            if (ids.empty() || ids.back() != id) ids.push_back(id);
+        }
+    }
+    _runs.clear();
+    return ids;
+}
+
+void NodeIdSet::Clear() noexcept
+{
+    if (_sorter.joinable()) _sorter.join();
+    _error = nullptr;
+    std::vector<std::int64_t>().swap(_pending);
+    std::vector<std::int64_t>().swap(_scratch);
+    _runs.clear();
 }
 
 } // namespace Kelvane::Data

@@ -31,5 +31,9 @@ TEST(NodeIdSetTests, GivesBackEveryIdOnceInOrderAcrossItsMerges)
             set.Add(std::span(ids).subspan(at, std::min(length, ids.size() - at)));
         EXPECT_EQ(set.Take(), expected) << "buffer " << buffer;
         EXPECT_TRUE(set.Take().empty());
+        // Cleared while a run may still be sorting.
+        set.Add(ids);
+        set.Clear();
+        EXPECT_TRUE(set.Take().empty());
     }
 }
