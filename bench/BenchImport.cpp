@@ -1,7 +1,8 @@
 // kelvane-bench-import <extract> <database> [--quality original|high|medium|low]
 // Imports an extract into a fresh database (region id and name from the
 // extract's file name), then measures separately how long SQLite takes to
-// write the same rows (write_ms).
+// write the same rows (write_ms). Rows and megabytes of database per second
+// are given for both.
 #include "BenchReport.h"
 
 #include "data/InterruptedImport.h"
@@ -11,6 +12,7 @@
 #include "data/MapSchema.h"
 #include "platform/sqlite/SqliteStatement.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -63,7 +65,12 @@ std::optional<std::string> OptionalText(const SqliteStatement& s, int column)
 // Reads back every row of the import and writes it into a new file the way
 // the importer does: the bulk load, its row writer (prepared inserts, 50,000
 // rows per transaction), indexes afterwards, one checkpoint.
-double MeasureWriteMilliseconds(MapDatabase& source, const std::filesystem::path& scratch)
+struct WriteFigures {
+    double Milliseconds;
+    std::uintmax_t Bytes;
+};
+
+WriteFigures MeasureWrite(MapDatabase& source, const std::filesystem::path& scratch)
 {
     std::vector<StoredWay> ways;
     std::vector<StoredPoi> pois;
@@ -116,8 +123,9 @@ double MeasureWriteMilliseconds(MapDatabase& source, const std::filesystem::path
         target.Dispose();
     }
     const double milliseconds = watch.Seconds() * 1000;
+    const std::uintmax_t bytes = std::filesystem::file_size(scratch);
     RemoveDatabase(scratch);
-    return milliseconds;
+    return {milliseconds, bytes};
 }
 
 } // namespace
@@ -156,12 +164,25 @@ int main(int argc, char** argv)
 
         Bench::Print("seconds", seconds, 4);
         Bench::Print("mb_per_s", static_cast<double>(std::filesystem::file_size(extract)) / 1e6 / seconds, 1);
+        const std::int64_t ways = Count(db, "SELECT COUNT(*) FROM ways");
+        const std::int64_t pois = Count(db, "SELECT COUNT(*) FROM pois");
+        const std::int64_t places = Count(db, "SELECT COUNT(*) FROM places");
+        const auto rows = static_cast<double>(ways + pois + places);
+        const double databaseMegabytes = static_cast<double>(std::filesystem::file_size(database)) / 1e6;
         Bench::Print("nodes", std::stoll(db.GetMetadata("node_count").value_or("0")));
-        Bench::Print("ways", Count(db, "SELECT COUNT(*) FROM ways"));
-        Bench::Print("pois", Count(db, "SELECT COUNT(*) FROM pois"));
-        Bench::Print("places", Count(db, "SELECT COUNT(*) FROM places"));
+        Bench::Print("ways", ways);
+        Bench::Print("pois", pois);
+        Bench::Print("places", places);
+        Bench::Print("database_mb", databaseMegabytes, 1);
+        Bench::Print("rows_per_s", rows / seconds, 0);
+        Bench::Print("database_mb_per_s", databaseMegabytes / seconds, 1);
         Bench::Print("peak_rss_mb", peak, 1);
-        Bench::Print("write_ms", MeasureWriteMilliseconds(db, database.string() + ".write-bench"), 1);
+        const WriteFigures write = MeasureWrite(db, database.string() + ".write-bench");
+        const double writeSeconds = write.Milliseconds / 1000;
+        Bench::Print("write_ms", write.Milliseconds, 1);
+        Bench::Print("write_rows_per_s", rows / writeSeconds, 0);
+        Bench::Print("write_database_mb_per_s", static_cast<double>(write.Bytes) / 1e6 / writeSeconds, 1);
+        Bench::Print("import_per_write", seconds / writeSeconds, 3);
         db.Dispose();
     } catch (const std::exception& e) {
         // As the application does after a failed import: no half-built map stays.
