@@ -78,7 +78,8 @@ inline std::uint64_t NextVarint(const std::uint8_t*& p, const std::uint8_t* bloc
             const std::uint64_t stops = ~word & 0x8080808080808080ull;
             if (stops != 0) {
                 p += (std::countr_zero(stops) >> 3) + 1;
-                std::uint64_t v = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+                // The first step of the packing also drops the continuation bits.
+                std::uint64_t v = word & (stops ^ (stops - 1));
                 v = (v & 0x007F007F007F007Full) | ((v & 0x7F007F007F007F00ull) >> 1);
                 v = (v & 0x00003FFF00003FFFull) | ((v & 0x3FFF00003FFF0000ull) >> 2);
                 return (v & 0x000000000FFFFFFFull) | ((v & 0x0FFFFFFF00000000ull) >> 4);
