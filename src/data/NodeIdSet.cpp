@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
+#include <thread>
 #include <utility>
 
 namespace Kelvane::Data {
@@ -12,6 +14,8 @@ namespace {
 constexpr unsigned DigitBits = 11;
 constexpr std::size_t Digits = std::size_t{1} << DigitBits;
 constexpr unsigned MaxPasses = (64 + DigitBits - 1) / DigitBits;
+constexpr std::size_t MergeThreads = 4;
+constexpr std::size_t MinMergeSlice = 65536;
 
 // The id as an unsigned number of the same order.
 constexpr std::uint64_t Key(std::int64_t id) noexcept
@@ -46,13 +50,85 @@ void RadixSort(std::vector<std::int64_t>& ids, std::vector<std::int64_t>& scratc
     }
 }
 
+using Ids = std::span<const std::int64_t>;
+
+// Writes the ids of the runs' slices to out, ascending, once each; returns
+// the end. Uses up the slices.
+std::int64_t* MergeSlices(std::vector<Ids>& runs, std::int64_t* out) noexcept
+{
+    std::int64_t* const begin = out;
+    std::erase_if(runs, [](Ids run) { return run.empty(); });
+    while (!runs.empty()) {
+        std::size_t smallest = 0;
+        for (std::size_t r = 1; r < runs.size(); ++r)
+            if (runs[r].front() < runs[smallest].front()) smallest = r;
+        const std::int64_t id = runs[smallest].front();
+        if (out == begin || out[-1] != id) *out++ = id;
+        runs[smallest] = runs[smallest].subspan(1);
+        if (runs[smallest].empty()) runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(smallest));
+    }
+    return out;
+}
+
+// Merges sorted runs without repeats on up to MergeThreads threads, each over
+// a slice of the id range cut at the longest run's quantiles; each writes
+// where its slice would start with every repeat kept, and the slices then
+// close up.
+std::vector<std::int64_t> MergeRuns(const std::vector<Ids>& runs)
+{
+    std::size_t total = 0, longest = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        total += runs[r].size();
+        if (runs[r].size() > runs[longest].size()) longest = r;
+    }
+    const std::size_t parts =
+        std::clamp<std::size_t>(runs[longest].size() / MinMergeSlice, 1, MergeThreads);
+    // slices[part][run]; part p holds the ids from the p-th cut on.
+    std::vector<std::vector<Ids>> slices(parts, std::vector<Ids>(runs.size()));
+    std::vector<std::size_t> starts(parts + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Ids run = runs[r];
+        std::size_t from = 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::size_t to = run.size();
+            if (part + 1 < parts) {
+                const std::int64_t cut = runs[longest][runs[longest].size() * (part + 1) / parts];
+                to = static_cast<std::size_t>(std::lower_bound(run.begin() + from, run.end(), cut) - run.begin());
+            }
+            slices[part][r] = run.subspan(from, to - from);
+            starts[part + 1] += to - from;
+            from = to;
+        }
+    }
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
+
+    std::vector<std::int64_t> ids(total);
+    std::vector<std::size_t> ends(parts);
+    const auto merge = [&](std::size_t part) {
+        ends[part] = static_cast<std::size_t>(MergeSlices(slices[part], ids.data() + starts[part]) - ids.data());
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(merge, part);
+        merge(0);
+    }
+    std::size_t size = ends[0];
+    for (std::size_t part = 1; part < parts; ++part) {
+        std::copy(ids.begin() + static_cast<std::ptrdiff_t>(starts[part]),
+                  ids.begin() + static_cast<std::ptrdiff_t>(ends[part]), ids.begin() + static_cast<std::ptrdiff_t>(size));
+        size += ends[part] - starts[part];
+    }
+    ids.resize(size);
+    return ids;
+}
+
 } // namespace
 
 NodeIdSet::NodeIdSet(std::size_t bufferSize) : _bufferSize(std::max<std::size_t>(bufferSize, 1)) {}
 
 NodeIdSet::~NodeIdSet()
 {
-    if (_sorter.joinable()) _sorter.join();
+    Clear();
 }
 
 void NodeIdSet::Add(std::span<const std::int64_t> ids)
@@ -69,71 +145,65 @@ void NodeIdSet::Add(std::span<const std::int64_t> ids)
 
 void NodeIdSet::HandOver()
 {
-    Wait();
-    _runs.emplace_back();
-    _runs.back().swap(_pending);
-    _sorter = std::thread([this, &run = _runs.back()] {
+    while (_runs.size() - _sorted >= Sorters) JoinOldest();
+    Run& run = _runs.emplace_back();
+    run.Ids.swap(_pending);
+    // The room of the run Sorters before this one, joined above.
+    std::vector<std::int64_t>& scratch = _scratch[(_runs.size() - 1) % Sorters];
+    run.Sorter = std::thread([&run, &scratch] {
         try {
-            SortRun(run);
+            SortRun(run.Ids, scratch);
         } catch (...) {
-            _error = std::current_exception();
+            run.Error = std::current_exception();
         }
     });
 }
 
-void NodeIdSet::Wait()
+void NodeIdSet::JoinOldest()
 {
-    if (_sorter.joinable()) _sorter.join();
-    if (_error) std::rethrow_exception(std::exchange(_error, nullptr));
+    Run& run = _runs[_sorted++];
+    run.Sorter.join();
+    if (run.Error) std::rethrow_exception(std::exchange(run.Error, nullptr));
 }
 
-void NodeIdSet::SortRun(std::vector<std::int64_t>& run)
+void NodeIdSet::SortRun(std::vector<std::int64_t>& ids, std::vector<std::int64_t>& scratch)
 {
-    RadixSort(run, _scratch);
-    run.erase(std::unique(run.begin(), run.end()), run.end());
-    run.shrink_to_fit();
+    RadixSort(ids, scratch);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.shrink_to_fit();
 }
 
 std::vector<std::int64_t> NodeIdSet::Take()
 {
-    Wait();
+    while (_sorted < _runs.size()) JoinOldest();
     if (!_pending.empty()) {
-        _runs.emplace_back().swap(_pending);
-        SortRun(_runs.back());
+        _runs.emplace_back().Ids.swap(_pending);
+        ++_sorted;
+        SortRun(_runs.back().Ids, _scratch[0]);
     }
     std::vector<std::int64_t>().swap(_pending);
-    std::vector<std::int64_t>().swap(_scratch);
+    for (std::vector<std::int64_t>& scratch : _scratch) std::vector<std::int64_t>().swap(scratch);
     std::vector<std::int64_t> ids;
     if (_runs.size() == 1) {
-        ids.swap(_runs.front());
+        ids.swap(_runs.front().Ids);
     } else if (!_runs.empty()) {
-        std::size_t total = 0;
-        for (const std::vector<std::int64_t>& run : _runs) total += run.size();
-        ids.reserve(total);
-        // Each run's next id; the smallest goes out unless it just did.
-        std::vector<std::size_t> next(_runs.size(), 0);
-        for (;;) {
-            std::size_t smallest = _runs.size();
-            for (std::size_t r = 0; r < _runs.size(); ++r) {
-                if (next[r] == _runs[r].size()) continue;
-                if (smallest == _runs.size() || _runs[r][next[r]] < _runs[smallest][next[smallest]]) smallest = r;
-            }
-            if (smallest == _runs.size()) break;
-            const std::int64_t id = _runs[smallest][next[smallest]++];
-            if (ids.empty() || ids.back() != id) ids.push_back(id);
-        }
+        std::vector<std::span<const std::int64_t>> runs;
+        for (const Run& run : _runs) runs.emplace_back(run.Ids);
+        ids = MergeRuns(runs);
     }
     _runs.clear();
+    _sorted = 0;
     return ids;
 }
 
 void NodeIdSet::Clear() noexcept
 {
-    if (_sorter.joinable()) _sorter.join();
-    _error = nullptr;
-    std::vector<std::int64_t>().swap(_pending);
-    std::vector<std::int64_t>().swap(_scratch);
+    for (Run& run : _runs)
+        if (run.Sorter.joinable()) run.Sorter.join();
     _runs.clear();
+    _sorted = 0;
+    std::vector<std::int64_t>().swap(_pending);
+    for (std::vector<std::int64_t>& scratch : _scratch) std::vector<std::int64_t>().swap(scratch);
 }
 
 } // namespace Kelvane::Data

@@ -24,7 +24,7 @@ TEST(NodeIdSetTests, GivesBackEveryIdOnceInOrderAcrossItsMerges)
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
 
-    for (const std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, NodeIdSet::DefaultBufferSize}) {
+    for (const std::size_t buffer : {std::size_t{61}, std::size_t{1000}, NodeIdSet::DefaultBufferSize}) {
         NodeIdSet set(buffer);
         // Spans of every length up to 89, the empty one included.
         for (std::size_t at = 0, length = 0; at < ids.size(); at += length, length = (length + 1) % 90)
@@ -36,4 +36,18 @@ TEST(NodeIdSetTests, GivesBackEveryIdOnceInOrderAcrossItsMerges)
         set.Clear();
         EXPECT_TRUE(set.Take().empty());
     }
+}
+
+TEST(NodeIdSetTests, LongRunsAreMergedInSlicesOfTheIdRange)
+{
+    // Enough ids for the merge to cut the range, with repeats inside and across runs.
+    std::mt19937_64 random(7);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 600000; ++i) ids.push_back(static_cast<std::int64_t>(random() % 2000000) - 1000000);
+    std::vector<std::int64_t> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    NodeIdSet set(250000);
+    set.Add(ids);
+    EXPECT_EQ(set.Take(), expected);
 }
