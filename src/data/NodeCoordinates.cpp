@@ -1,6 +1,7 @@
 #include "data/NodeCoordinates.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace Kelvane::Data {
@@ -9,8 +10,8 @@ namespace {
 
 // About this many ids share a slice on average: one or two cache lines of ids per lookup.
 constexpr std::uint64_t IdsPerSlice = 4;
-// How far a cursor looks ahead before it searches.
-constexpr std::size_t NearbyNodes = 8;
+// How far from a cursor an id is looked for before the directory is asked.
+constexpr std::size_t NearbyNodes = 256;
 
 } // namespace
 
@@ -50,6 +51,49 @@ std::size_t NodeCoordinates::IndexOf(std::int64_t id) const noexcept
     return found != end && *found == id ? static_cast<std::size_t>(found - _ids.begin()) : _ids.size();
 }
 
+// Looks for id in steps doubling away from at, up to NearbyNodes: its
+// index, Size() when it is not there, or nothing when it lies farther.
+std::optional<std::size_t> NodeCoordinates::SearchNear(std::int64_t id, std::size_t at) const noexcept
+{
+    const std::size_t begin = 0, end = _ids.size(), limit = NearbyNodes;
+    // Where id must be: _ids[low - 1] < id <= _ids[high - 1].
+    std::size_t low = begin, high = end;
+    bool bracketed = false;
+    if (at < end && _ids[at] < id) {
+        low = at + 1;
+        for (std::size_t step = 1; step <= limit && !bracketed; step *= 2) {
+            if (at + step >= end) {
+                bracketed = true;
+            } else if (_ids[at + step] >= id) {
+                high = at + step + 1;
+                bracketed = true;
+            } else {
+                low = at + step + 1;
+            }
+        }
+    } else if (at > begin && _ids[at - 1] >= id) {
+        high = at;
+        for (std::size_t step = 1; step <= limit && !bracketed; step *= 2) {
+            if (step > at - begin) {
+                bracketed = true;
+            } else if (_ids[at - step] < id) {
+                low = at - step + 1;
+                bracketed = true;
+            } else {
+                high = at - step + 1;
+            }
+        }
+    } else {
+        // Between at's two neighbours, or at it.
+        return at < end && _ids[at] == id ? at : _ids.size();
+    }
+    if (!bracketed) return std::nullopt;
+    const auto first = _ids.begin() + static_cast<std::ptrdiff_t>(low);
+    const auto last = _ids.begin() + static_cast<std::ptrdiff_t>(high);
+    const auto found = std::lower_bound(first, last, id);
+    return found != last && *found == id ? static_cast<std::size_t>(found - _ids.begin()) : _ids.size();
+}
+
 const NodeCoordinates::Coordinate* NodeCoordinates::Find(std::int64_t id) const noexcept
 {
     const std::size_t index = IndexOf(id);
@@ -63,20 +107,11 @@ NodeCoordinates::Coordinate* NodeCoordinates::Find(std::int64_t id) noexcept
 
 NodeCoordinates::Coordinate* NodeCoordinates::FindAhead(std::int64_t id, Cursor& cursor) noexcept
 {
-    // A few ids past the cursor, when id lies beyond it.
-    std::size_t at = cursor.At;
-    if (at < _ids.size() && _ids[at] < id) {
-        const std::size_t end = std::min(_ids.size(), at + NearbyNodes);
-        while (at < end && _ids[at] < id) ++at;
-        if (at < end) {
-            cursor.At = at;
-            if (_ids[at] != id) return nullptr;
-            cursor.At = at + 1;
-            return &_coordinates[at];
-        }
-    }
-    const std::size_t index = IndexOf(id);
-    if (index == _ids.size()) return nullptr;
+    // The nodes of one way mostly lie close together in the table, on either side.
+    const std::size_t size = _ids.size();
+    const std::optional<std::size_t> near = SearchNear(id, std::min(cursor.At, size));
+    const std::size_t index = near ? *near : IndexOf(id);
+    if (index == size) return nullptr;
     cursor.At = index + 1;
     return &_coordinates[index];
 }

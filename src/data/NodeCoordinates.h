@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -10,10 +11,11 @@ namespace Kelvane::Data {
 
 // The coordinates of a fixed set of nodes, found by id. The ids are kept
 // sorted, with a directory over equal slices of the id range in front of
-// them, so that a lookup reads about three cache lines where a binary search
-// over millions of ids would read twenty; a cursor finds ids that come in
-// order without a search. Coordinates are kept as floats (17 bytes a node
-// with its id and directory share) and are not a number until set.
+// them, so that a lookup searches one slice rather than millions of ids
+// (clustered ids, as a region's are, still fill some slices well beyond the
+// average of four); a cursor finds ids near its last one in a few steps.
+// Coordinates are kept as floats (17 bytes a node with its id and directory
+// share) and are not a number until set.
 class NodeCoordinates {
 public:
     struct Coordinate {
@@ -35,9 +37,9 @@ public:
     // The node's slot, or nullptr for an id outside the set.
     Coordinate* Find(std::int64_t id) noexcept;
     const Coordinate* Find(std::int64_t id) const noexcept;
-    // The same, looking first at the id after the cursor's last one: ids in
-    // order, as the nodes of an extract and the ids of most ways come, are
-    // found there without a search.
+    // The same, looking first at the id after the cursor's last one, then
+    // near it: ids in order, as the nodes of an extract come, are found there
+    // without a search, and the ids of a way mostly lie close together.
     Coordinate* Find(std::int64_t id, Cursor& cursor) noexcept
     {
         const std::size_t at = cursor.At;
@@ -51,6 +53,7 @@ public:
 private:
     std::size_t Slice(std::int64_t id) const noexcept;
     std::size_t IndexOf(std::int64_t id) const noexcept;
+    std::optional<std::size_t> SearchNear(std::int64_t id, std::size_t at) const noexcept;
     Coordinate* FindAhead(std::int64_t id, Cursor& cursor) noexcept;
 
     std::vector<std::int64_t> _ids;

@@ -47,14 +47,15 @@ TEST(NodeCoordinatesTests, FindsASlotForEachIdOfTheSetAndNoneForOthers)
 
 TEST(NodeCoordinatesTests, ACursorFindsTheSameSlotsInAnyOrder)
 {
+    // More ids than a cursor looks through before it asks the directory.
     std::vector<std::int64_t> ids;
-    for (std::int64_t id = 10; id < 400; id += 3) ids.push_back(id);
+    for (std::int64_t id = 10; id < 6000; id += 3) ids.push_back(id);
     NodeCoordinates nodes(ids);
-    // Ascending, each id and its neighbours; then descending; then jumps to and fro.
+    // Ascending, each id and its neighbours; then descending; then jumps to and fro, near and far.
     std::vector<std::int64_t> lookups;
-    for (std::int64_t id = 0; id < 420; ++id) lookups.push_back(id);
-    for (std::int64_t id = 420; id >= 0; --id) lookups.push_back(id);
-    for (std::int64_t id = 0; id < 420; id += 37) lookups.insert(lookups.end(), {id, 409 - id, id + 1});
+    for (std::int64_t id = 0; id < 6020; ++id) lookups.push_back(id);
+    for (std::int64_t id = 6020; id >= 0; --id) lookups.push_back(id);
+    for (std::int64_t id = 0; id < 6020; id += 37) lookups.insert(lookups.end(), {id, 6009 - id, id + 1, id + 400});
     NodeCoordinates::Cursor cursor;
     for (const std::int64_t id : lookups) EXPECT_EQ(nodes.Find(id, cursor), nodes.Find(id)) << id;
 }
