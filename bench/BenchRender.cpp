@@ -2,7 +2,8 @@
 //                      [--png FILE] [--world] [--pan DX,DY] [--zoom-steps D]
 // Opens a map, refreshes the renderer's cache for the view, draws N frames
 // (the world basemap, then the map) into an image and reports the refresh
-// time and the median frame time. --world draws the basemap alone; the
+// time, the median frame time and the part of it spent recording the calls
+// before the flush renders them. --world draws the basemap alone; the
 // database argument is then ignored.
 // The full frame is drawn from scratch, as every frame was before the
 // geometry layers were kept as a picture; first_frame is the first frame of
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
         const double refreshMs = refresh.Seconds() * 1000;
 
         Platform::CanvasRenderTarget target(width, height);
+        double recordMs = 0;
         const auto drawFrame = [&] {
             const Bench::Stopwatch watch;
             {
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
                 ds.Clear(theme.BackgroundColor);
                 basemap.Draw(ds, target, viewport, theme);
                 if (!worldOnly) renderer.Draw(ds, target);
+                recordMs = watch.Seconds() * 1000;
                 ds.Flush();
             }
             return watch.Seconds() * 1000;
@@ -108,13 +111,17 @@ int main(int argc, char** argv)
         };
         const std::string stem = png.ends_with(".png") ? png.substr(0, png.size() - 4) : png;
         const long long maxLayerPixels = renderer.MaxLayerPixels;
-        std::vector<double> times;
+        std::vector<double> times, recordTimes;
         renderer.MaxLayerPixels = 0;
-        for (int frame = 0; frame < frames; ++frame) times.push_back(drawFrame());
+        for (int frame = 0; frame < frames; ++frame) {
+            times.push_back(drawFrame());
+            recordTimes.push_back(recordMs);
+        }
         renderer.MaxLayerPixels = maxLayerPixels;
         const double frameMs = median(times);
         Bench::Print("refresh_ms", refreshMs, 2);
         Bench::Print("frame_ms", frameMs, 2);
+        Bench::Print("frame_record_ms", median(recordTimes), 2);
         if (!worldOnly) {
             times.clear();
             for (int frame = 0; frame < frames; ++frame) {

@@ -14,6 +14,7 @@
 #include "rendering/MapViewport.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -181,7 +182,17 @@ private:
     // 1/256 px that the rasteriser keeps anyway: the geometry picture and a
     // frame drawn from scratch then give the rasteriser the same points,
     // whole pixels apart.
-    static float OnGrid(double pixel) noexcept { return static_cast<float>(std::round(pixel * 256) / 256); }
+    static float OnGrid(double pixel) noexcept
+    {
+        // std::round, halves away from zero, without a call into libm: this
+        // runs for every point of every frame.
+        const double v = pixel * 256;
+        if (!(std::abs(v) < 0x1p62)) return static_cast<float>(std::round(v) / 256);
+        const auto whole = static_cast<std::int64_t>(v);
+        const double fraction = v - static_cast<double>(whole);
+        const std::int64_t rounded = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+        return static_cast<float>(static_cast<double>(rounded) / 256);
+    }
     float FrameX(double worldX) const noexcept { return OnGrid(worldX * _frameScale + _frameOriginX); }
     float FrameY(double worldY) const noexcept { return OnGrid(worldY * _frameScale + _frameOriginY); }
 

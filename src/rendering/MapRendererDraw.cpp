@@ -226,7 +226,11 @@ std::size_t MapRenderer::GeometryLayerBytes() const noexcept
 void MapRenderer::AddFigure(CanvasPathBuilder& builder, const CachedWay& way, CanvasFigureLoop loop) const
 {
     builder.BeginFigure(FrameX(way.Xs[0]), FrameY(way.Ys[0]));
-    for (std::size_t i = 1; i < way.Xs.size(); ++i) builder.AddLine(FrameX(way.Xs[i]), FrameY(way.Ys[i]));
+    float* p = builder.AddLines(way.Xs.size() - 1);
+    for (std::size_t i = 1; i < way.Xs.size(); ++i) {
+        *p++ = FrameX(way.Xs[i]);
+        *p++ = FrameY(way.Ys[i]);
+    }
     builder.EndFigure(loop);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/canvas/CanvasPicture.h"
 #include "platform/canvas/CanvasRenderTarget.h"
+#include "platform/canvas/detail/BandBalance.h"
 #include "platform/canvas/detail/BandWorkers.h"
 #include "platform/canvas/detail/CairoHandles.h"
 #include "platform/canvas/detail/DisplayList.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -25,11 +27,10 @@ namespace {
 
 std::atomic<int> DefaultThreads{0};
 
-// Bands per thread: more bands than threads even out the load, since map
-// detail is rarely spread evenly over the rows; each band costs a walk of the
-// command list and the strokes that cross its edges.
-constexpr int BandsPerThread = 4;
-constexpr int MinBandRows = 16;
+// Bands per thread: a spare band per thread evens out what the split from
+// earlier flushes got wrong; each band costs a walk of the command list and
+// the strokes that cross its edges.
+constexpr int BandsPerThread = 2;
 
 // Display lists keep their capacity from frame to frame.
 class ListPool {
@@ -144,14 +145,10 @@ private:
     void Render(unsigned char* data, int stride, int pixelWidth, int pixelHeight, double scale, bool clearFirst)
     {
         const int threads = std::clamp(Threads, 1, BandWorkers::MaxThreads);
-        const int bands = threads == 1 ? 1 : std::clamp(pixelHeight / MinBandRows, 1, threads * BandsPerThread);
         PreparePictures(pixelWidth, pixelHeight, scale, threads);
         const DisplayList& list = *_list;
         const double userWidth = pixelWidth / scale;
-        BandWorkers::Run(threads, bands, [&](int band) {
-            const int top = static_cast<int>(static_cast<long long>(pixelHeight) * band / bands);
-            const int bottom = static_cast<int>(static_cast<long long>(pixelHeight) * (band + 1) / bands);
-            if (bottom <= top) return;
+        const auto draw = [&](int top, int bottom) {
             unsigned char* rows = data + static_cast<std::ptrdiff_t>(top) * stride;
             if (clearFirst) std::memset(rows, 0, static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(stride));
             CairoSurfacePtr surface(
@@ -163,7 +160,21 @@ private:
             cairo_scale(cr.get(), scale, scale);
             list.Replay(cr.get(), 0.0, top / scale, userWidth, bottom / scale);
             ThrowIfFailed(cairo_status(cr.get()));
+        };
+        if (threads == 1) {
+            draw(0, pixelHeight);
+            return;
+        }
+        // The workers must reach the calling thread's history, not their own.
+        thread_local BandBalance history;
+        BandBalance& balance = history;
+        const std::vector<BandBalance::Band>& bands = balance.Split(pixelHeight, threads * BandsPerThread);
+        BandWorkers::Run(threads, static_cast<int>(bands.size()), [&](int band) {
+            const auto start = std::chrono::steady_clock::now();
+            draw(bands[static_cast<std::size_t>(band)].Top, bands[static_cast<std::size_t>(band)].Bottom);
+            balance.Record(band, (std::chrono::steady_clock::now() - start).count());
         });
+        balance.Learn();
     }
 
     // Snaps each picture to whole device pixels and rasterises the tiles of

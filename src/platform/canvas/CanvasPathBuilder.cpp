@@ -26,6 +26,15 @@ void CanvasPathBuilder::AddLine(float x, float y)
     _path->Points.push_back(y);
 }
 
+float* CanvasPathBuilder::AddLines(std::size_t count)
+{
+    if (!_inFigure) throw std::logic_error("AddLines outside a figure");
+    std::vector<float>& points = _path->Points;
+    const std::size_t at = points.size();
+    points.resize(at + 2 * count);
+    return points.data() + at;
+}
+
 void CanvasPathBuilder::EndFigure(CanvasFigureLoop figureLoop)
 {
     if (!_inFigure) throw std::logic_error("EndFigure without a figure");

@@ -3,6 +3,8 @@
 #include "platform/canvas/ICanvasResourceCreator.h"
 #include "platform/canvas/detail/PathData.h"
 
+#include <cstddef>
+
 namespace Kelvane::Platform {
 
 enum class CanvasFigureLoop { Open, Closed };
@@ -21,6 +23,11 @@ public:
 
     void BeginFigure(float x, float y);
     void AddLine(float x, float y);
+    // Appends `count` lines to the open figure and returns where their end
+    // points go, as x0, y0, x1, y1, ...: the caller writes all 2 * count
+    // coordinates before the next call. For figures of many points, which it
+    // appends without a check per point.
+    float* AddLines(std::size_t count);
     void EndFigure(CanvasFigureLoop figureLoop);
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/canvas/detail/DisplayList.h"
 
 #include "platform/canvas/detail/PictureState.h"
+#include "platform/canvas/detail/GlyphLock.h"
+#include "platform/canvas/detail/SolidPatterns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +35,6 @@ struct Rect {
     }
     Rect Grown(double by) const noexcept { return {MinX - by, MinY - by, MaxX + by, MaxY + by}; }
 };
-
-void SetSource(cairo_t* cr, Color color) noexcept
-{
-    cairo_set_source_rgba(cr, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
-}
 
 void EmitFigure(cairo_t* cr, const float* p, std::uint32_t count, bool close) noexcept
 {
@@ -306,6 +303,16 @@ void DisplayList::Replay(cairo_t* cr, double left, double top, double right, dou
     // line widths it cannot be told apart. Text keeps its own grey antialiasing.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     thread_local std::vector<cairo_glyph_t> glyphs;
+    SolidPatterns& solids = SolidPatterns::OfThisThread();
+    // Set again only when it changes: consecutive calls often share a colour.
+    bool sourceKnown = false;
+    Color source;
+    const auto SetSource = [&](cairo_t* context, Color color) {
+        if (sourceKnown && source == color) return;
+        solids.Apply(context, color);
+        source = color;
+        sourceKnown = true;
+    };
 
     for (const Command& c : Commands) {
         if (!band.Intersects(c.Box)) continue;
@@ -316,6 +323,7 @@ void DisplayList::Replay(cairo_t* cr, double left, double top, double right, dou
             SetSource(cr, c.Paint);
             cairo_paint(cr);
             cairo_restore(cr);
+            sourceKnown = false;
             break;
         case Op::FillPath: {
             const PathData& path = *Paths[c.Index];
@@ -386,12 +394,14 @@ void DisplayList::Replay(cairo_t* cr, double left, double top, double right, dou
                     glyph.y += c.Y;
                 }
                 cairo_set_scaled_font(cr, run.Font);
+                const GlyphLock::Guard guard;
                 cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
             }
             break;
         }
         case Op::Picture: {
             const PictureState& picture = *Pictures[c.Index];
+            sourceKnown = false;
             if (c.Style == 1) {
                 picture.Composite(cr, c.X, c.Y);
                 break;
