@@ -167,12 +167,32 @@ private:
     // cached box, a picture over MaxLayerPixels).
     bool DrawGeometryLayer(Platform::CanvasDrawingSession& ds);
     void AddFigure(Platform::CanvasPathBuilder& builder, const CachedWay& way, Platform::CanvasFigureLoop loop) const;
+    // The geometry layers' ways by layer, then by colour and width in order
+    // of first use: they depend on the cache, the zoom and the theme only,
+    // so frames reuse them and only place the points.
+    struct DrawGroup {
+        enum class Kind : std::uint8_t { Areas, Lines, DashedLines, Buildings };
+        Kind What = Kind::Areas;
+        std::uint64_t Key = 0;
+        Platform::Color Colour;
+        float Width = 0;
+        std::vector<const CachedWay*> Ways; // empty for Buildings, which draws each building itself
+    };
+    struct DrawGroupsKey {
+        std::uint64_t Generation = 0;
+        const CachedWay* Ways = nullptr;
+        std::size_t Count = 0;
+        const MapTheme* Theme = nullptr;
+        double Zoom = 0;
+        bool operator==(const DrawGroupsKey&) const = default;
+    };
+    void EnsureDrawGroups();
+    DrawGroup& GroupFor(std::size_t layerStart, DrawGroup::Kind kind, std::uint64_t key, Platform::Color colour,
+                        float width);
     template <class ColorOf, class Filter>
-    void DrawAreas(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
-                   Pbf::OsmElementType type, ColorOf colorOf, Filter filter);
+    void GroupAreas(Pbf::OsmElementType type, ColorOf colorOf, Filter filter);
     template <class ColorOf, class WidthOf>
-    void DrawWays(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
-                  Pbf::OsmElementType type, ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter);
+    void GroupWays(Pbf::OsmElementType type, ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter);
     void DrawBuildings(Platform::CanvasDrawingSession& ds, bool labels);
     void DrawPlaceLabels(Platform::CanvasDrawingSession& ds);
     void DrawPois(Platform::CanvasDrawingSession& ds);
@@ -223,6 +243,8 @@ private:
         bool operator==(const PlacesOrder&) const = default;
     };
     PlacesOrder _placesSorted;
+    std::vector<DrawGroup> _drawGroups;
+    DrawGroupsKey _drawGroupsKey;
     std::optional<Platform::CanvasPicture> _geometryLayer;
     LayerKey _layerKey;
     // Where the picture's origin was on screen, and the frame origin then.

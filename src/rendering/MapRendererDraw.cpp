@@ -27,28 +27,13 @@ float ScaleByZoom(float base, double zoom) noexcept
     return std::max(base * 0.5f, 1.0f);
 }
 
-// Ways of one colour (and width), in cache order.
-struct WayGroup {
-    std::uint64_t Key;
-    Color Colour;
-    float Width;
-    std::vector<const MapRenderer::CachedWay*> Ways;
-};
-
-WayGroup& GroupFor(std::vector<WayGroup>& groups, std::uint64_t key, Color colour, float width)
-{
-    for (WayGroup& group : groups)
-        if (group.Key == key) return group;
-    return groups.emplace_back(WayGroup{key, colour, width, {}});
-}
-
 // Each group becomes one geometry per batch of at most BatchSize ways.
 template <class DrawBatch>
-void ForEachBatch(const WayGroup& group, DrawBatch drawBatch)
+void ForEachBatch(const std::vector<const MapRenderer::CachedWay*>& ways, DrawBatch drawBatch)
 {
-    for (std::size_t start = 0; start < group.Ways.size(); start += MapRenderer::BatchSize) {
-        const std::size_t end = std::min(start + MapRenderer::BatchSize, group.Ways.size());
-        drawBatch(std::span(group.Ways).subspan(start, end - start));
+    for (std::size_t start = 0; start < ways.size(); start += MapRenderer::BatchSize) {
+        const std::size_t end = std::min(start + MapRenderer::BatchSize, ways.size());
+        drawBatch(std::span(ways).subspan(start, end - start));
     }
 }
 
@@ -136,6 +121,44 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
 
 void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator& creator)
 {
+    EnsureDrawGroups();
+    for (const DrawGroup& group : _drawGroups) {
+        switch (group.What) {
+        case DrawGroup::Kind::Areas:
+            ForEachBatch(group.Ways, [&](std::span<const CachedWay* const> batch) {
+                CanvasPathBuilder builder(creator);
+                for (const CachedWay* way : batch)
+                    AddFigure(builder, *way, way->IsClosed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
+                ds.FillGeometry(CanvasGeometry::CreatePath(builder), group.Colour);
+            });
+            break;
+        case DrawGroup::Kind::Lines:
+        case DrawGroup::Kind::DashedLines: {
+            const Platform::CanvasStrokeStyle& style =
+                group.What == DrawGroup::Kind::DashedLines ? *DashedStroke : *SolidStroke;
+            ForEachBatch(group.Ways, [&](std::span<const CachedWay* const> batch) {
+                CanvasPathBuilder builder(creator);
+                for (const CachedWay* way : batch) AddFigure(builder, *way, CanvasFigureLoop::Open);
+                ds.DrawGeometry(CanvasGeometry::CreatePath(builder), group.Colour, group.Width, style);
+            });
+            break;
+        }
+        case DrawGroup::Kind::Buildings:
+            DrawBuildings(ds, false);
+            break;
+        }
+    }
+}
+
+void MapRenderer::EnsureDrawGroups()
+{
+    // Lists filled by hand, with no refresh yet, may change in place between
+    // frames: they are grouped anew each time.
+    const DrawGroupsKey key{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom};
+    if (_cacheGeneration != 0 && key == _drawGroupsKey) return;
+    _drawGroups.clear();
+    _drawGroupsKey = {};
+
     const double zoom = Viewport.Zoom;
     const MapTheme& theme = *Theme;
     const auto anyWay = [](const CachedWay&) { return true; };
@@ -151,13 +174,22 @@ void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator&
         return width >= 2 ? width + 2 : -1.0f;
     };
 
-    DrawAreas(ds, creator, OsmElementType::Park, areaColorOf, anyWay);
-    DrawAreas(ds, creator, OsmElementType::Water, waterColorOf, isWaterArea);
-    DrawWays(ds, creator, OsmElementType::Water, waterColorOf, waterwayWidthOf, std::nullopt);
-    if (zoom >= 10) DrawBuildings(ds, false);
-    if (zoom >= 13) DrawWays(ds, creator, OsmElementType::Road, casingColorOf, casingWidthOf, false);
-    DrawWays(ds, creator, OsmElementType::Road, roadColorOf, roadWidthOf, false);
-    DrawWays(ds, creator, OsmElementType::Road, roadColorOf, roadWidthOf, true);
+    GroupAreas(OsmElementType::Park, areaColorOf, anyWay);
+    GroupAreas(OsmElementType::Water, waterColorOf, isWaterArea);
+    GroupWays(OsmElementType::Water, waterColorOf, waterwayWidthOf, std::nullopt);
+    if (zoom >= 10) _drawGroups.push_back(DrawGroup{DrawGroup::Kind::Buildings, 0, {}, 0, {}});
+    if (zoom >= 13) GroupWays(OsmElementType::Road, casingColorOf, casingWidthOf, false);
+    GroupWays(OsmElementType::Road, roadColorOf, roadWidthOf, false);
+    GroupWays(OsmElementType::Road, roadColorOf, roadWidthOf, true);
+    _drawGroupsKey = key;
+}
+
+MapRenderer::DrawGroup& MapRenderer::GroupFor(std::size_t layerStart, DrawGroup::Kind kind, std::uint64_t key,
+                                              Color colour, float width)
+{
+    for (std::size_t i = layerStart; i < _drawGroups.size(); ++i)
+        if (_drawGroups[i].Key == key) return _drawGroups[i];
+    return _drawGroups.emplace_back(DrawGroup{kind, key, colour, width, {}});
 }
 
 bool MapRenderer::DrawGeometryLayer(CanvasDrawingSession& ds)
@@ -235,30 +267,21 @@ void MapRenderer::AddFigure(CanvasPathBuilder& builder, const CachedWay& way, Ca
 }
 
 template <class ColorOf, class Filter>
-void MapRenderer::DrawAreas(CanvasDrawingSession& ds, ICanvasResourceCreator& creator, OsmElementType type,
-                            ColorOf colorOf, Filter filter)
+void MapRenderer::GroupAreas(OsmElementType type, ColorOf colorOf, Filter filter)
 {
-    std::vector<WayGroup> groups;
+    const std::size_t layerStart = _drawGroups.size();
     for (const CachedWay& way : *Ways) {
         if (way.Type != type || way.Xs.size() < 3 || !filter(way)) continue;
         const Color colour = colorOf(way);
-        GroupFor(groups, colour.ToArgb(), colour, 0).Ways.push_back(&way);
-    }
-    for (const WayGroup& group : groups) {
-        ForEachBatch(group, [&](std::span<const CachedWay* const> batch) {
-            CanvasPathBuilder builder(creator);
-            for (const CachedWay* way : batch)
-                AddFigure(builder, *way, way->IsClosed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
-            ds.FillGeometry(CanvasGeometry::CreatePath(builder), group.Colour);
-        });
+        GroupFor(layerStart, DrawGroup::Kind::Areas, colour.ToArgb(), colour, 0).Ways.push_back(&way);
     }
 }
 
 template <class ColorOf, class WidthOf>
-void MapRenderer::DrawWays(CanvasDrawingSession& ds, ICanvasResourceCreator& creator, OsmElementType type,
-                           ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter)
+void MapRenderer::GroupWays(OsmElementType type, ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter)
 {
-    std::vector<WayGroup> groups;
+    const std::size_t layerStart = _drawGroups.size();
+    const DrawGroup::Kind kind = pathFilter == true ? DrawGroup::Kind::DashedLines : DrawGroup::Kind::Lines;
     for (const CachedWay& way : *Ways) {
         if (way.Type != type || way.Xs.size() < 2) continue;
         if (pathFilter && PathHighways.Contains(way.Subtype) != *pathFilter) continue;
@@ -267,15 +290,7 @@ void MapRenderer::DrawWays(CanvasDrawingSession& ds, ICanvasResourceCreator& cre
         const Color colour = colorOf(way);
         // Widths within one tenth of a pixel share a group, at the first way's width.
         const std::uint64_t key = (std::uint64_t{colour.ToArgb()} << 32) | static_cast<std::uint32_t>(width * 10);
-        GroupFor(groups, key, colour, width).Ways.push_back(&way);
-    }
-    const Platform::CanvasStrokeStyle& style = pathFilter == true ? *DashedStroke : *SolidStroke;
-    for (const WayGroup& group : groups) {
-        ForEachBatch(group, [&](std::span<const CachedWay* const> batch) {
-            CanvasPathBuilder builder(creator);
-            for (const CachedWay* way : batch) AddFigure(builder, *way, CanvasFigureLoop::Open);
-            ds.DrawGeometry(CanvasGeometry::CreatePath(builder), group.Colour, group.Width, style);
-        });
+        GroupFor(layerStart, kind, key, colour, width).Ways.push_back(&way);
     }
 }
 

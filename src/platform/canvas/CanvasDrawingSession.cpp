@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -27,9 +26,9 @@ namespace {
 
 std::atomic<int> DefaultThreads{0};
 
-// Bands per thread: a spare band per thread evens out what the split from
-// earlier flushes got wrong; each band costs a walk of the command list and
-// the strokes that cross its edges.
+// Bands per thread: a spare band per thread evens out what the estimate of
+// their work got wrong; each band costs a walk of the command list and the
+// strokes that cross its edges.
 constexpr int BandsPerThread = 2;
 
 // Display lists keep their capacity from frame to frame.
@@ -165,16 +164,11 @@ private:
             draw(0, pixelHeight);
             return;
         }
-        // The workers must reach the calling thread's history, not their own.
-        thread_local BandBalance history;
-        BandBalance& balance = history;
-        const std::vector<BandBalance::Band>& bands = balance.Split(pixelHeight, threads * BandsPerThread);
+        thread_local BandBalance balance;
+        const std::vector<BandBalance::Band>& bands = balance.Split(list, pixelHeight, scale, threads * BandsPerThread);
         BandWorkers::Run(threads, static_cast<int>(bands.size()), [&](int band) {
-            const auto start = std::chrono::steady_clock::now();
             draw(bands[static_cast<std::size_t>(band)].Top, bands[static_cast<std::size_t>(band)].Bottom);
-            balance.Record(band, (std::chrono::steady_clock::now() - start).count());
         });
-        balance.Learn();
     }
 
     // Snaps each picture to whole device pixels and rasterises the tiles of

@@ -1,5 +1,8 @@
 #include "platform/canvas/detail/BandBalance.h"
 
+#include "platform/canvas/detail/DisplayList.h"
+#include "platform/canvas/detail/PictureState.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,25 +10,97 @@ namespace Kelvane::Platform::Detail {
 
 namespace {
 
-// Weight of the newest flush in the history: frames change little from one to
-// the next, but one preempted band should not skew the next split for long.
-constexpr double Newest = 0.5;
+// Costs in microseconds, fitted to cairo's times for the calls of map frames
+// at zoom 12 to 18: by the figure, its points and the rows it spans (for
+// strokes also by their width); labels by the glyph; paints by the pixel.
+constexpr double StrokeFigure = 0.37;
+constexpr double StrokePoint = 0.35;
+constexpr double StrokeRow = 0.057;
+constexpr double StrokeRowPerWidth = 0.013;
+constexpr double DashedCall = 11;
+constexpr double DashedFigure = 0.72;
+constexpr double DashedPoint = 0.14;
+constexpr double DashedRow = 0.12;
+constexpr double FillCall = 0.7;
+constexpr double FillPoint = 0.09;
+constexpr double FillRow = 0.14;
+constexpr double TextCall = 1.1;
+constexpr double Glyph = 0.07;
+constexpr double CircleCall = 2.2;
+constexpr double Pixel = 0.00007;
 
 } // namespace
 
-const std::vector<BandBalance::Band>& BandBalance::Split(int pixelHeight, int bands)
+void BandBalance::Spread(double top, double bottom, double cost) noexcept
+{
+    const double height = _height;
+    if (!(cost > 0) || !(bottom >= 0) || !(top < height)) return;
+    // Cell resolution is all the split uses.
+    const std::size_t cells = _change.size() - 1;
+    const auto first = static_cast<std::size_t>(std::max(top, 0.0) / RowsPerCell);
+    const std::size_t last = std::clamp(static_cast<std::size_t>(std::ceil(std::min(bottom, height) / RowsPerCell)),
+                                        first + 1, cells);
+    if (first >= last) return;
+    const double perCell = cost / static_cast<double>(last - first);
+    _change[first] += perCell;
+    _change[last] -= perCell;
+}
+
+const std::vector<BandBalance::Band>& BandBalance::Split(const DisplayList& list, int pixelHeight, double scale,
+                                                          int bands)
 {
     const int cells = std::max((pixelHeight + RowsPerCell - 1) / RowsPerCell, 1);
     bands = std::clamp(bands, 1, cells);
-    if (pixelHeight != _height) {
-        _height = pixelHeight;
-        _cellCost.assign(static_cast<std::size_t>(cells), 0.0);
+    _height = pixelHeight;
+    _change.assign(static_cast<std::size_t>(cells) + 1, 0.0);
+
+    const double height = pixelHeight;
+    const auto rowsOf = [&](double top, double bottom) { return std::max(std::min(bottom, height) - std::max(top, 0.0), 0.0); };
+    for (const Command& c : list.Commands) {
+        const double top = c.Box.MinY * scale, bottom = c.Box.MaxY * scale;
+        switch (c.Kind) {
+        case Op::FillPath:
+        case Op::StrokePath: {
+            const PathData& path = *list.Paths[c.Index];
+            const bool stroke = c.Kind == Op::StrokePath;
+            const bool dashed = stroke && list.Styles[c.Style].DashCount > 0;
+            const double width = c.Width * scale;
+            const double perFigure = dashed ? DashedFigure : stroke ? StrokeFigure : 0.0;
+            const double perPoint = dashed ? DashedPoint : stroke ? StrokePoint : FillPoint;
+            const double perRow = dashed ? DashedRow : stroke ? StrokeRow + StrokeRowPerWidth * width : FillRow;
+            const double reach = stroke ? width * 0.5 : 0.0;
+            Spread(top, bottom, dashed ? DashedCall : stroke ? 0.0 : FillCall);
+            for (const Figure& figure : path.Figures) {
+                if (figure.Box.MinX > figure.Box.MaxX) continue;
+                const double figureTop = figure.Box.MinY * scale - reach, figureBottom = figure.Box.MaxY * scale + reach;
+                Spread(figureTop, figureBottom,
+                       perFigure + perPoint * figure.Count + perRow * rowsOf(figureTop, figureBottom));
+            }
+            break;
+        }
+        case Op::Text:
+            Spread(top, bottom, TextCall + Glyph * static_cast<double>(list.Texts[c.Index]->Glyphs.size()));
+            break;
+        case Op::FillCircle:
+        case Op::StrokeCircle:
+        case Op::FillRectangle:
+            Spread(top, bottom, CircleCall);
+            break;
+        case Op::Clear:
+        case Op::Picture: {
+            const double width = c.Kind == Op::Clear ? 32767.0 : (c.Box.MaxX - c.Box.MinX) * scale;
+            Spread(top, bottom, Pixel * rowsOf(top, bottom) * std::min(width, 32767.0));
+            break;
+        }
+        }
     }
+
     _cumulative.resize(static_cast<std::size_t>(cells) + 1);
     _cumulative[0] = 0;
+    double perCell = 0;
     for (int c = 0; c < cells; ++c) {
-        _cumulative[static_cast<std::size_t>(c) + 1] =
-            _cumulative[static_cast<std::size_t>(c)] + _cellCost[static_cast<std::size_t>(c)];
+        perCell += _change[static_cast<std::size_t>(c)];
+        _cumulative[static_cast<std::size_t>(c) + 1] = _cumulative[static_cast<std::size_t>(c)] + std::max(perCell, 0.0);
     }
     const double total = _cumulative.back();
     _bands.clear();
@@ -47,41 +122,12 @@ const std::vector<BandBalance::Band>& BandBalance::Split(int pixelHeight, int ba
         _bands.push_back({top * RowsPerCell, std::min(end * RowsPerCell, pixelHeight)});
         top = end;
     }
-    if (total > 0) {
-        std::stable_sort(_bands.begin(), _bands.end(), [&](const Band& a, const Band& b) {
-            const auto cost = [&](const Band& band) {
-                return _cumulative[static_cast<std::size_t>((band.Bottom + RowsPerCell - 1) / RowsPerCell)] -
-                       _cumulative[static_cast<std::size_t>(band.Top / RowsPerCell)];
-            };
-            return cost(a) > cost(b);
-        });
-    }
-    _elapsed.assign(_bands.size(), -1);
+    const auto cost = [&](const Band& band) {
+        return _cumulative[static_cast<std::size_t>((band.Bottom + RowsPerCell - 1) / RowsPerCell)] -
+               _cumulative[static_cast<std::size_t>(band.Top / RowsPerCell)];
+    };
+    std::stable_sort(_bands.begin(), _bands.end(), [&](const Band& a, const Band& b) { return cost(a) > cost(b); });
     return _bands;
-}
-
-void BandBalance::Record(int index, std::int64_t elapsed) noexcept
-{
-    if (index >= 0 && static_cast<std::size_t>(index) < _elapsed.size()) _elapsed[static_cast<std::size_t>(index)] = elapsed;
-}
-
-void BandBalance::Learn() noexcept
-{
-    bool complete = !_elapsed.empty();
-    for (const std::int64_t e : _elapsed) complete = complete && e >= 0;
-    if (!complete) return;
-    const bool first = std::all_of(_cellCost.begin(), _cellCost.end(), [](double c) { return c == 0; });
-    for (std::size_t b = 0; b < _bands.size(); ++b) {
-        const int firstCell = _bands[b].Top / RowsPerCell;
-        const int endCell = (_bands[b].Bottom + RowsPerCell - 1) / RowsPerCell;
-        // Spread evenly over the band's cells; a band never costs nothing.
-        const double perCell = (static_cast<double>(_elapsed[b]) + 1.0) / std::max(endCell - firstCell, 1);
-        for (int c = firstCell; c < endCell; ++c) {
-            double& cost = _cellCost[static_cast<std::size_t>(c)];
-            cost = first ? perCell : cost + Newest * (perCell - cost);
-        }
-    }
-    _elapsed.clear();
 }
 
 } // namespace Kelvane::Platform::Detail

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 namespace Kelvane::Platform::Detail {
 
-// Splits a flush's rows into bands of about equal work, learnt from the time
-// the bands of earlier flushes of the same height took: map detail crowds
-// into a few rows, and a band costs its share of every stroke that crosses
-// its edges, so a few even bands beat many thin ones. Without history the
-// bands are even. One instance per thread; not shared.
+class DisplayList;
+
+// Splits a flush's rows into bands of about equal work, estimated from what
+// the display list draws on each row: map detail crowds into a few rows, and
+// a band costs its share of every stroke that crosses its edges, so a few
+// bands of equal work beat many thin even ones. The split depends on the
+// calls alone, so a frame drawn again is split, and drawn, the same way.
 class BandBalance {
 public:
     struct Band {
@@ -19,19 +20,19 @@ public:
 
     static constexpr int RowsPerCell = 16;
 
-    // The bands for a flush of this height, heaviest first.
-    const std::vector<Band>& Split(int pixelHeight, int bands);
-    // What band `index` of the last Split took, in any unit of time.
-    void Record(int index, std::int64_t elapsed) noexcept;
-    // Folds the last flush's times into the history; call once every band has ended.
-    void Learn() noexcept;
+    // The bands for the list on a target of this height in device pixels
+    // (scale device pixels to a unit), heaviest first. The result is kept
+    // until the next call.
+    const std::vector<Band>& Split(const DisplayList& list, int pixelHeight, double scale, int bands);
 
 private:
-    int _height = 0;
-    std::vector<double> _cellCost; // smoothed cost of each cell of RowsPerCell rows
-    std::vector<Band> _bands;
-    std::vector<std::int64_t> _elapsed;
+    // Adds `cost` spread evenly over the device rows [top, bottom).
+    void Spread(double top, double bottom, double cost) noexcept;
+
+    std::vector<double> _change; // per cell: cost per row starting there, as a difference
     std::vector<double> _cumulative;
+    std::vector<Band> _bands;
+    int _height = 0;
 };
 
 } // namespace Kelvane::Platform::Detail

@@ -13,6 +13,18 @@ namespace Kelvane::Platform::Detail {
 
 namespace {
 
+// About 100 microseconds of spinning.
+constexpr int MaxSpins = 20000;
+
+inline void Pause() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 class Team {
 public:
     static Team& Instance()
@@ -35,14 +47,17 @@ public:
             _taskCount = taskCount;
             _next.store(0, std::memory_order_relaxed);
             _helpers = helpers;
-            _busy = helpers;
+            _busy.store(helpers, std::memory_order_relaxed);
             _failure = nullptr;
             ++_generation;
         }
         _wake.notify_all();
         Drain();
+        // The last tasks end within microseconds of each other: waiting for
+        // them awake saves the wake-up, which costs more.
+        for (int spins = 0; spins < MaxSpins && _busy.load(std::memory_order_acquire) != 0; ++spins) Pause();
         std::unique_lock lock(_mutex);
-        _done.wait(lock, [this] { return _busy == 0; });
+        _done.wait(lock, [this] { return _busy.load(std::memory_order_acquire) == 0; });
         _task = nullptr;
         if (_failure) std::rethrow_exception(std::exchange(_failure, nullptr));
     }
@@ -69,8 +84,11 @@ private:
                 seen = _generation;
             }
             Drain();
-            std::lock_guard lock(_mutex);
-            if (--_busy == 0) _done.notify_one();
+            if (_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                // Under the lock, so that the caller cannot miss it between its check and its wait.
+                std::lock_guard lock(_mutex);
+                _done.notify_one();
+            }
         }
     }
 
@@ -97,7 +115,7 @@ private:
     int _taskCount = 0;
     std::atomic<int> _next{0};
     int _helpers = 0;
-    int _busy = 0;
+    std::atomic<int> _busy{0};
     std::uint64_t _generation = 0;
     bool _stopping = false;
     std::exception_ptr _failure;
