@@ -227,11 +227,7 @@ private:
     // Replaced ways always count as a new cache, even at a reused address.
     std::uint64_t _cacheGeneration = 0;
     struct LayerKey {
-        std::uint64_t Generation = 0;
-        const CachedWay* Ways = nullptr;
-        std::size_t Count = 0;
-        const MapTheme* Theme = nullptr;
-        double Zoom = 0;
+        DrawGroupsKey Groups;
         double Width = 0;
         double Height = 0;
         bool operator==(const LayerKey&) const = default;

@@ -196,7 +196,7 @@ bool MapRenderer::DrawGeometryLayer(CanvasDrawingSession& ds)
 {
     // Off the cache's zoom a refresh is on its way and would throw the picture away.
     if (std::abs(Viewport.Zoom - CacheZoom) >= 0.01 || MaxLayerPixels <= 0) return false;
-    const LayerKey key{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom, Viewport.Width,
+    const LayerKey key{{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom}, Viewport.Width,
                        Viewport.Height};
     const bool current = _geometryLayer && _layerKey == key;
     double left = _layerLeft, top = _layerTop, width = 0, height = 0;

@@ -55,7 +55,9 @@ const std::vector<BandBalance::Band>& BandBalance::Split(const DisplayList& list
     _change.assign(static_cast<std::size_t>(cells) + 1, 0.0);
 
     const double height = pixelHeight;
-    const auto rowsOf = [&](double top, double bottom) { return std::max(std::min(bottom, height) - std::max(top, 0.0), 0.0); };
+    const auto rowsOf = [&](double top, double bottom) {
+        return std::max(std::min(bottom, height) - std::max(top, 0.0), 0.0);
+    };
     for (const Command& c : list.Commands) {
         const double top = c.Box.MinY * scale, bottom = c.Box.MaxY * scale;
         switch (c.Kind) {
@@ -72,7 +74,8 @@ const std::vector<BandBalance::Band>& BandBalance::Split(const DisplayList& list
             Spread(top, bottom, dashed ? DashedCall : stroke ? 0.0 : FillCall);
             for (const Figure& figure : path.Figures) {
                 if (figure.Box.MinX > figure.Box.MaxX) continue;
-                const double figureTop = figure.Box.MinY * scale - reach, figureBottom = figure.Box.MaxY * scale + reach;
+                const double figureTop = figure.Box.MinY * scale - reach;
+                const double figureBottom = figure.Box.MaxY * scale + reach;
                 Spread(figureTop, figureBottom,
                        perFigure + perPoint * figure.Count + perRow * rowsOf(figureTop, figureBottom));
             }
@@ -99,8 +102,9 @@ const std::vector<BandBalance::Band>& BandBalance::Split(const DisplayList& list
     _cumulative[0] = 0;
     double perCell = 0;
     for (int c = 0; c < cells; ++c) {
-        perCell += _change[static_cast<std::size_t>(c)];
-        _cumulative[static_cast<std::size_t>(c) + 1] = _cumulative[static_cast<std::size_t>(c)] + std::max(perCell, 0.0);
+        const auto cell = static_cast<std::size_t>(c);
+        perCell += _change[cell];
+        _cumulative[cell + 1] = _cumulative[cell] + std::max(perCell, 0.0);
     }
     const double total = _cumulative.back();
     _bands.clear();
