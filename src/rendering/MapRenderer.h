@@ -6,6 +6,7 @@
 #include "pbf/TagSet.h"
 #include "platform/async/Task.h"
 #include "platform/canvas/CanvasDrawingSession.h"
+#include "platform/canvas/CanvasGeometry.h"
 #include "platform/canvas/CanvasPathBuilder.h"
 #include "platform/canvas/CanvasPicture.h"
 #include "platform/canvas/CanvasStrokeStyle.h"
@@ -176,7 +177,13 @@ private:
         std::uint64_t Key = 0;
         Platform::Color Colour;
         float Width = 0;
-        std::vector<const CachedWay*> Ways; // empty for Buildings, which draws each building itself
+        std::vector<const CachedWay*> Ways;
+    };
+    // Ways [First, End) of a group, drawn as one geometry.
+    struct DrawPiece {
+        std::size_t Group = 0;
+        std::size_t First = 0;
+        std::size_t End = 0;
     };
     struct DrawGroupsKey {
         std::uint64_t Generation = 0;
@@ -193,7 +200,7 @@ private:
     void GroupAreas(Pbf::OsmElementType type, ColorOf colorOf, Filter filter);
     template <class ColorOf, class WidthOf>
     void GroupWays(Pbf::OsmElementType type, ColorOf colorOf, WidthOf widthOf, std::optional<bool> pathFilter);
-    void DrawBuildings(Platform::CanvasDrawingSession& ds, bool labels);
+    void DrawBuildingLabels(Platform::CanvasDrawingSession& ds);
     void DrawPlaceLabels(Platform::CanvasDrawingSession& ds);
     void DrawPois(Platform::CanvasDrawingSession& ds);
     // Takes the label cell of a screen point; false when it is outside the grid or taken.
@@ -240,6 +247,13 @@ private:
     };
     PlacesOrder _placesSorted;
     std::vector<DrawGroup> _drawGroups;
+    std::vector<DrawPiece> _drawPieces;
+    std::vector<std::pair<std::size_t, std::size_t>> _pieceTasks; // runs of pieces, largest first
+    std::size_t _drawPoints = 0;
+    // Below this many points a frame's figures are placed on the calling
+    // thread alone: waking the others costs more than it saves.
+    static constexpr std::size_t ParallelPoints = 40000;
+    std::vector<std::optional<Platform::CanvasGeometry>> _pieceGeometries;
     DrawGroupsKey _drawGroupsKey;
     std::optional<Platform::CanvasPicture> _geometryLayer;
     LayerKey _layerKey;

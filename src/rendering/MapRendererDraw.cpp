@@ -4,6 +4,7 @@
 #include "platform/canvas/CanvasGeometry.h"
 #include "platform/canvas/CanvasPathBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kelvane::Rendering {
@@ -25,16 +26,6 @@ float ScaleByZoom(float base, double zoom) noexcept
     if (zoom >= 12) return base * 1.2f;
     if (zoom >= 10) return base * 0.8f;
     return std::max(base * 0.5f, 1.0f);
-}
-
-// Each group becomes one geometry per batch of at most BatchSize ways.
-template <class DrawBatch>
-void ForEachBatch(const std::vector<const MapRenderer::CachedWay*>& ways, DrawBatch drawBatch)
-{
-    for (std::size_t start = 0; start < ways.size(); start += MapRenderer::BatchSize) {
-        const std::size_t end = std::min(start + MapRenderer::BatchSize, ways.size());
-        drawBatch(std::span(ways).subspan(start, end - start));
-    }
 }
 
 } // namespace
@@ -114,7 +105,7 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
 
     if (!DrawGeometryLayer(ds)) DrawGeometry(ds, creator);
     const double zoom = Viewport.Zoom;
-    if (zoom >= 17) DrawBuildings(ds, true);
+    if (zoom >= 17) DrawBuildingLabels(ds);
     if (Places && zoom >= 6) DrawPlaceLabels(ds);
     if (Pois && zoom >= 17) DrawPois(ds);
 }
@@ -122,32 +113,49 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
 void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator& creator)
 {
     EnsureDrawGroups();
-    for (const DrawGroup& group : _drawGroups) {
+    // The figures of each piece are placed on the threads that render
+    // flushes, idle while a frame is recorded; the calls then go in order.
+    _pieceGeometries.resize(_drawPieces.size());
+    const auto tasks = static_cast<int>(_pieceTasks.size());
+    // Waking the threads costs more than placing a few thousand points.
+    const int threads = _drawPoints >= ParallelPoints ? ds.ThreadCount() : 1;
+    CanvasDrawingSession::RunOnRenderThreads(threads, tasks, [&](int task) {
+        const auto [firstPiece, endPiece] = _pieceTasks[static_cast<std::size_t>(task)];
+        for (std::size_t index = firstPiece; index < endPiece; ++index) {
+            const DrawPiece& piece = _drawPieces[index];
+            const DrawGroup& group = _drawGroups[piece.Group];
+            CanvasPathBuilder builder(creator);
+            for (std::size_t i = piece.First; i < piece.End; ++i) {
+                const CachedWay& way = *group.Ways[i];
+                const bool closed = group.What == DrawGroup::Kind::Buildings ||
+                                    (group.What == DrawGroup::Kind::Areas && way.IsClosed);
+                AddFigure(builder, way, closed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
+            }
+            _pieceGeometries[index] = CanvasGeometry::CreatePath(builder);
+        }
+    });
+    const bool outlined = Viewport.Zoom >= 15;
+    for (std::size_t index = 0; index < _drawPieces.size(); ++index) {
+        const DrawGroup& group = _drawGroups[_drawPieces[index].Group];
+        const CanvasGeometry& geometry = *_pieceGeometries[index];
         switch (group.What) {
         case DrawGroup::Kind::Areas:
-            ForEachBatch(group.Ways, [&](std::span<const CachedWay* const> batch) {
-                CanvasPathBuilder builder(creator);
-                for (const CachedWay* way : batch)
-                    AddFigure(builder, *way, way->IsClosed ? CanvasFigureLoop::Closed : CanvasFigureLoop::Open);
-                ds.FillGeometry(CanvasGeometry::CreatePath(builder), group.Colour);
-            });
+            ds.FillGeometry(geometry, group.Colour);
             break;
         case DrawGroup::Kind::Lines:
-        case DrawGroup::Kind::DashedLines: {
-            const Platform::CanvasStrokeStyle& style =
-                group.What == DrawGroup::Kind::DashedLines ? *DashedStroke : *SolidStroke;
-            ForEachBatch(group.Ways, [&](std::span<const CachedWay* const> batch) {
-                CanvasPathBuilder builder(creator);
-                for (const CachedWay* way : batch) AddFigure(builder, *way, CanvasFigureLoop::Open);
-                ds.DrawGeometry(CanvasGeometry::CreatePath(builder), group.Colour, group.Width, style);
-            });
+            ds.DrawGeometry(geometry, group.Colour, group.Width, *SolidStroke);
             break;
-        }
+        case DrawGroup::Kind::DashedLines:
+            ds.DrawGeometry(geometry, group.Colour, group.Width, *DashedStroke);
+            break;
         case DrawGroup::Kind::Buildings:
-            DrawBuildings(ds, false);
+            ds.FillGeometry(geometry, Theme->BuildingFill);
+            if (outlined) ds.DrawGeometry(geometry, Theme->BuildingOutline, 0.8f);
             break;
         }
     }
+    // The session holds what it recorded; the pieces keep their room for the next frame.
+    for (std::optional<CanvasGeometry>& geometry : _pieceGeometries) geometry.reset();
 }
 
 void MapRenderer::EnsureDrawGroups()
@@ -177,10 +185,54 @@ void MapRenderer::EnsureDrawGroups()
     GroupAreas(OsmElementType::Park, areaColorOf, anyWay);
     GroupAreas(OsmElementType::Water, waterColorOf, isWaterArea);
     GroupWays(OsmElementType::Water, waterColorOf, waterwayWidthOf, std::nullopt);
-    if (zoom >= 10) _drawGroups.push_back(DrawGroup{DrawGroup::Kind::Buildings, 0, {}, 0, {}});
+    if (zoom >= 10) {
+        DrawGroup& buildings = _drawGroups.emplace_back(DrawGroup{DrawGroup::Kind::Buildings, 0, {}, 0, {}});
+        for (const CachedWay& way : *Ways)
+            if (way.Type == OsmElementType::Building && way.Xs.size() >= 3 && way.IsClosed)
+                buildings.Ways.push_back(&way);
+    }
     if (zoom >= 13) GroupWays(OsmElementType::Road, casingColorOf, casingWidthOf, false);
     GroupWays(OsmElementType::Road, roadColorOf, roadWidthOf, false);
     GroupWays(OsmElementType::Road, roadColorOf, roadWidthOf, true);
+
+    // A geometry per batch of at most BatchSize ways; each building is filled
+    // and outlined on its own, so that overlapping ones stay apart.
+    _drawPieces.clear();
+    std::vector<std::size_t> points;
+    for (std::size_t g = 0; g < _drawGroups.size(); ++g) {
+        const DrawGroup& group = _drawGroups[g];
+        const std::size_t batch = group.What == DrawGroup::Kind::Buildings ? 1 : BatchSize;
+        for (std::size_t first = 0; first < group.Ways.size(); first += batch) {
+            const std::size_t end = std::min(first + batch, group.Ways.size());
+            _drawPieces.push_back(DrawPiece{g, first, end});
+            std::size_t count = 0;
+            for (std::size_t i = first; i < end; ++i) count += group.Ways[i]->Xs.size();
+            points.push_back(count);
+        }
+    }
+    // Consecutive pieces make one task of about TaskPoints points (buildings
+    // come one a piece), and tasks are handed out largest first, so that no
+    // large one is left for last.
+    constexpr std::size_t TaskPoints = 2000;
+    _drawPoints = 0;
+    for (const std::size_t count : points) _drawPoints += count;
+    _pieceTasks.clear();
+    std::vector<std::size_t> taskPoints;
+    for (std::size_t index = 0; index < _drawPieces.size(); ++index) {
+        if (_pieceTasks.empty() || taskPoints.back() >= TaskPoints) {
+            _pieceTasks.emplace_back(index, index);
+            taskPoints.push_back(0);
+        }
+        _pieceTasks.back().second = index + 1;
+        taskPoints.back() += points[index];
+    }
+    std::vector<std::size_t> order(_pieceTasks.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return taskPoints[a] > taskPoints[b]; });
+    std::vector<std::pair<std::size_t, std::size_t>> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = _pieceTasks[order[i]];
+    _pieceTasks = std::move(sorted);
     _drawGroupsKey = key;
 }
 

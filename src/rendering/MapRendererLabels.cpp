@@ -1,9 +1,7 @@
-// Buildings, and the text and symbol layers over the geometry: building
-// labels, place labels, points of interest.
+// The text and symbol layers over the geometry: building labels, place
+// labels, points of interest.
 #include "rendering/MapRenderer.h"
 
-#include "platform/canvas/CanvasGeometry.h"
-#include "platform/canvas/CanvasPathBuilder.h"
 #include "platform/canvas/CanvasTextFormat.h"
 #include "rendering/HaloText.h"
 
@@ -76,23 +74,14 @@ bool MapRenderer::TakeLabelCell(float x, float y)
     return true;
 }
 
-void MapRenderer::DrawBuildings(CanvasDrawingSession& ds, bool labels)
+void MapRenderer::DrawBuildingLabels(CanvasDrawingSession& ds)
 {
     const MapTheme& theme = *Theme;
-    const bool outlined = Viewport.Zoom >= 15;
     const CanvasTextFormat format = CentredFormat(9, Platform::FontWeights::Normal);
     const auto width = static_cast<float>(Viewport.Width);
     const auto height = static_cast<float>(Viewport.Height);
     for (const CachedWay& way : *Ways) {
         if (way.Type != OsmElementType::Building || way.Xs.size() < 3 || !way.IsClosed) continue;
-        if (!labels) {
-            Platform::CanvasPathBuilder builder(ds);
-            AddFigure(builder, way, Platform::CanvasFigureLoop::Closed);
-            const auto geometry = Platform::CanvasGeometry::CreatePath(builder);
-            ds.FillGeometry(geometry, theme.BuildingFill);
-            if (outlined) ds.DrawGeometry(geometry, theme.BuildingOutline, 0.8f);
-            continue;
-        }
         const std::string_view name = SplitLabel(way.Subtype).first;
         if (name.empty()) continue;
         // Summed in double: single-precision sums of world pixels lose whole

@@ -2,12 +2,14 @@
 
 #include "platform/async/RunUntilComplete.h"
 #include "platform/canvas/CanvasRenderTarget.h"
+#include "platform/canvas/CanvasTestHelpers.h"
 #include "rendering/TestMap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -34,6 +36,8 @@ using Kelvane::Pbf::OsmElementType;
 using Kelvane::Platform::CanvasRenderTarget;
 using Kelvane::Platform::Color;
 using Kelvane::Platform::RunUntilComplete;
+using Kelvane::Platform::Testing::ComparePixels;
+using Kelvane::Platform::Testing::PixelDifference;
 using Kelvane::Rendering::MapRenderer;
 using Kelvane::Rendering::MapTheme;
 using Kelvane::Rendering::MapViewport;
@@ -771,6 +775,45 @@ TEST_F(MapRendererDrawTests, PlaceTextColourChangesAtZoom14)
             EXPECT_GT(secondary, 10);
         }
     }
+}
+
+TEST_F(MapRendererDrawTests, FiguresPlacedOnSeveralThreadsDrawWhatOneThreadPlaces)
+{
+    // Enough points that a frame places its figures on several threads:
+    // areas, buildings, casings, roads and paths, in many groups and batches.
+    std::uint32_t seed = 11;
+    const auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const char* const roads[] = {"primary", "residential", "service", "footway", "track", "tertiary"};
+    for (int i = 0; i < 700; ++i) {
+        const float x = next(-40, Size + 40), y = next(-40, Size + 40), s = next(3, 30);
+        if (i % 7 == 0) {
+            AddBox(OsmElementType::Park, i % 14 == 0 ? "forest" : "grass", x, y, x + 4 * s, y + 3 * s);
+        } else if (i % 7 == 1) {
+            AddBox(OsmElementType::Building, "", x, y, x + s, y + s);
+        } else {
+            Points points;
+            for (int p = 0; p < 90; ++p) points.emplace_back(x + p * s * 0.2f, y + next(-s, s));
+            AddWay(OsmElementType::Road, roads[i % 6], points);
+        }
+    }
+    const auto frame = [&](int threads) {
+        {
+            auto ds = _target.CreateDrawingSession();
+            ds.SetThreadCount(threads);
+            ds.Clear(Theme().BackgroundColor);
+            _renderer.Draw(ds, _target);
+        }
+        return _target.GetPixelColors();
+    };
+    const std::vector<Color> one = frame(1);
+    // Band seams may antialias a row differently; a figure lost or out of
+    // order shows as whole pixels.
+    const PixelDifference difference = ComparePixels(one, frame(4), Size);
+    EXPECT_LT(difference.Over2, Size * Size / 1000);
+    EXPECT_LE(difference.Largest, 32);
 }
 
 } // namespace

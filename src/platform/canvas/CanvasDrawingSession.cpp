@@ -451,6 +451,11 @@ int CanvasDrawingSession::DefaultThreadCount() noexcept
     return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Detail::BandWorkers::MaxThreads);
 }
 
+void CanvasDrawingSession::RunOnRenderThreads(int threads, int count, const std::function<void(int)>& task)
+{
+    Detail::BandWorkers::Run(std::clamp(threads, 1, Detail::BandWorkers::MaxThreads), count, task);
+}
+
 void CanvasDrawingSession::SetDefaultThreadCount(int threads)
 {
     Detail::DefaultThreads.store(threads <= 0 ? 0 : std::min(threads, Detail::BandWorkers::MaxThreads),

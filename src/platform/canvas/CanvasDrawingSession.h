@@ -8,6 +8,7 @@
 
 #include <cairomm/context.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -69,6 +70,12 @@ public:
     // For new sessions: the hardware threads, at most 8, unless set; 0 restores that.
     static int DefaultThreadCount() noexcept;
     static void SetDefaultThreadCount(int threads);
+
+    // Calls task(0) .. task(count - 1), each once, on up to `threads` of the
+    // threads that render flushes (the caller among them), and returns when
+    // all are done; the first failure is rethrown then. For work that
+    // prepares a frame's calls while those threads have nothing to render.
+    static void RunOnRenderThreads(int threads, int count, const std::function<void(int)>& task);
 
 private:
     friend class CanvasPicture;
