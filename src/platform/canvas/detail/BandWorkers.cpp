@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -13,8 +14,7 @@ namespace Kelvane::Platform::Detail {
 
 namespace {
 
-// About 100 microseconds of spinning.
-constexpr int MaxSpins = 20000;
+constexpr std::chrono::microseconds MaxSpin{100};
 
 inline void Pause() noexcept
 {
@@ -55,7 +55,11 @@ public:
         Drain();
         // The last tasks end within microseconds of each other: waiting for
         // them awake saves the wake-up, which costs more.
-        for (int spins = 0; spins < MaxSpins && _busy.load(std::memory_order_acquire) != 0; ++spins) Pause();
+        const auto until = std::chrono::steady_clock::now() + MaxSpin;
+        for (int spins = 1; _busy.load(std::memory_order_acquire) != 0; ++spins) {
+            Pause();
+            if (spins % 256 == 0 && std::chrono::steady_clock::now() > until) break;
+        }
         std::unique_lock lock(_mutex);
         _done.wait(lock, [this] { return _busy.load(std::memory_order_acquire) == 0; });
         _task = nullptr;
