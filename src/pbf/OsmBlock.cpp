@@ -539,7 +539,7 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
                                  " node references");
     if (EndsInsideVarint(block, *refs)) ThrowTruncatedVarint();
     if (!_wants.Ways) return;
-    // At most one reference a byte: the list is sized once and cut to what the bytes held.
+    // At most one reference a byte, so room for the whole list is reserved once.
     const std::size_t refsBegin = _refs.size();
     if (_refs.capacity() < refsBegin + static_cast<std::size_t>(refs->second))
         _refs.reserve(std::max(refsBegin + static_cast<std::size_t>(refs->second), 2 * _refs.capacity()));

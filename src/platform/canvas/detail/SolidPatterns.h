@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/canvas/Color.h"
+#include "platform/canvas/detail/CairoHandles.h"
 
 #include <cairo.h>
 
@@ -18,7 +19,6 @@ public:
     SolidPatterns() = default;
     SolidPatterns(const SolidPatterns&) = delete;
     SolidPatterns& operator=(const SolidPatterns&) = delete;
-    ~SolidPatterns();
 
     // The calling thread's patterns.
     static SolidPatterns& OfThisThread();
@@ -31,7 +31,7 @@ private:
 
     struct Slot {
         std::uint32_t Argb = 0;
-        cairo_pattern_t* Pattern = nullptr;
+        CairoPatternPtr Pattern;
     };
     std::array<Slot, Slots> _slots{};
     std::size_t _used = 0;
