@@ -44,6 +44,18 @@ protected:
     }
 
     bool Back() { return Platform::SystemNavigationManager::GetForCurrentView().RequestBack(); }
+
+    void Minimise()
+    {
+        ASSERT_TRUE(WindowManager::WaitUntil(_window->GtkWindow(), WindowManager::State::Normal)) << "managed";
+        _window->GtkWindow().minimize();
+    }
+
+    void Restore()
+    {
+        ASSERT_TRUE(WindowManager::WaitUntil(_window->GtkWindow(), WindowManager::State::Iconic)) << "minimised";
+        _window->GtkWindow().unminimize();
+    }
 };
 
 TEST_F(LifecycleTests, MinimisingStopsGpsSuspendOnlySavesAndChecksResumeAndRestoreStartItAgain)
@@ -53,7 +65,7 @@ TEST_F(LifecycleTests, MinimisingStopsGpsSuspendOnlySavesAndChecksResumeAndResto
     ASSERT_TRUE(IterateUntil([&] { return ActiveClients() == 1; }));
     Gps().Fix(47.1410, 9.5215, 10);
 
-    _window->GtkWindow().minimize();
+    Minimise();
     ASSERT_TRUE(IterateUntil([&] { return !Gps().Running(); })) << "hiding stops GPS";
     EXPECT_TRUE(Gps().Wanted());
     EXPECT_FALSE(Gps().AnimRunning());
@@ -71,7 +83,7 @@ TEST_F(LifecycleTests, MinimisingStopsGpsSuspendOnlySavesAndChecksResumeAndResto
 
     // Resume and restore both start GPS; the second start replaces the first source.
     _application.Resume();
-    _window->GtkWindow().unminimize();
+    Restore();
     const auto settled = [&] { return Gps().Running() && ActiveClients() == 1 && _geoclue.Clients().size() == 1; };
     ASSERT_TRUE(IterateUntil(settled));
     // Whichever start came second, one source is left.
@@ -87,10 +99,10 @@ TEST_F(LifecycleTests, HidingWithGpsOffForgetsThatItWasWanted)
     StartWithMap();
     Gps().StopGps();
     EXPECT_TRUE(Gps().Wanted()) << "stopping leaves the wish";
-    _window->GtkWindow().minimize();
+    Minimise();
     ASSERT_TRUE(IterateUntil([&] { return !_window->Visible(); }));
     EXPECT_FALSE(Gps().Wanted());
-    _window->GtkWindow().unminimize();
+    Restore();
     ASSERT_TRUE(IterateUntil([&] { return _window->Visible(); }));
     _application.Resume();
     Drain();

@@ -1,7 +1,14 @@
 #include "support/WindowManager.h"
 
+#include "support/GtkTest.h"
+
+// gtkmm before Xlib, whose macros (None, Status) its headers would trip over.
+#include <gtkmm/window.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,35 +17,58 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 namespace Kelvane::Testing {
 
 namespace {
 
-// A window manager that runs announces itself on the root window.
-bool Managed()
+// ICCCM's WM_STATE of `xid` (WithdrawnState when it has none) and whether
+// the server shows it.
+std::pair<long, int> StatesOf(::Window xid)
 {
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    bool managed = false;
-    if (check != None) {
+    if (!display) return {WithdrawnState, IsUnmapped};
+    long wmState = WithdrawnState;
+    const Atom atom = XInternAtom(display, "WM_STATE", True);
+    if (atom != None) {
         Atom type = None;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                               &items, &after, &data) == Success) {
-            managed = items == 1;
+        if (XGetWindowProperty(display, xid, atom, 0, 2, False, atom, &type, &format, &items, &after, &data) ==
+                Success &&
+            format == 32 && items >= 1) {
+            wmState = reinterpret_cast<const long*>(data)[0];
         }
         if (data) XFree(data);
     }
+    XWindowAttributes attributes{};
+    const int mapState = XGetWindowAttributes(display, xid, &attributes) ? attributes.map_state : IsUnmapped;
     XCloseDisplay(display);
-    return managed;
+    return {wmState, mapState};
 }
 
 } // namespace
+
+bool WindowManager::WaitUntil(Gtk::Window& window, State state)
+{
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+    if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return false;
+    const ::Window xid = gdk_x11_surface_get_xid(surface);
+    const bool reached = IterateUntil([&] {
+        const auto [wmState, mapState] = StatesOf(xid);
+        return state == State::Normal ? wmState == NormalState && mapState == IsViewable
+                                      : wmState == IconicState && mapState == IsUnmapped;
+    });
+    if (!reached) return false;
+    // Every event of the change is queued for GDK once its own connection
+    // has made a round trip.
+    XSync(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), False);
+    Drain();
+    return true;
+}
 
 WindowManager::WindowManager()
 {
@@ -59,11 +89,31 @@ WindowManager::WindowManager()
         g_error_free(error);
         throw std::runtime_error("Cannot start openbox: " + text);
     }
+    // openbox announces itself on the root window before it takes requests
+    // to map a window, and one that comes while it starts can go unanswered:
+    // it is ready once it has shown a window of our own, asked again if need be.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) throw std::runtime_error("Cannot open the display for openbox");
+    const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Managed()) {
-        if (std::chrono::steady_clock::now() > end) throw std::runtime_error("openbox did not take the screen");
+    auto asked = std::chrono::steady_clock::time_point{};
+    while (StatesOf(probe) != std::pair<long, int>{NormalState, IsViewable}) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > end) {
+            XDestroyWindow(display, probe);
+            XCloseDisplay(display);
+            throw std::runtime_error("openbox did not take the screen");
+        }
+        if (now - asked > std::chrono::seconds(2)) {
+            XUnmapWindow(display, probe);
+            XMapWindow(display, probe);
+            XFlush(display);
+            asked = now;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
 }
 
 WindowManager::~WindowManager()

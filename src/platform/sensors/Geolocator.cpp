@@ -225,8 +225,11 @@ Geolocator::Geolocator(PositionAccuracy desiredAccuracy, double movementThreshol
     _state->DistanceThreshold = static_cast<guint>(std::lround(std::max(movementThreshold, 0.0)));
     // Whole seconds, rounded up, so that reports never come more often than asked.
     _state->TimeThreshold = static_cast<guint>((std::max<std::int64_t>(reportInterval.count(), 0) + 999) / 1000);
+    // Not cancelled when the Geolocator goes: GeoClue may have made the client
+    // already, and only the finished proxy deletes it again (ClientCreated
+    // lets it go at once then).
     gclue_client_proxy_create_full(DesktopId, AccuracyLevel(desiredAccuracy), GCLUE_CLIENT_PROXY_CREATE_AUTO_DELETE,
-                                   _state->Cancellable.get(), &State::ClientCreated, Hold(_state));
+                                   nullptr, &State::ClientCreated, Hold(_state));
 }
 
 Geolocator::~Geolocator()

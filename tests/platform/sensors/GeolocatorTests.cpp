@@ -89,6 +89,23 @@ TEST(GeolocatorTest, TheOneOffRequestWaitsForTheFirstFixAndIsCancelledWhenTheGeo
     EXPECT_THROW(RunUntilComplete(std::move(pending)), OperationCanceledException);
 }
 
+TEST(GeolocatorTest, AGeolocatorLetGoWhileItStartsLeavesNoClientInGeoClue)
+{
+    ScriptedGeoClue geoclue;
+    // Let go after 0 to 40 turns of the main loop: before, during and after
+    // GeoClue answers for the client, starts it and sends its first fix.
+    geoclue.SetLocation(47.1410, 9.5215, 12.5);
+    for (int turns = 0; turns <= 40; turns += 2) {
+        auto geolocator = MakeGeolocator();
+        for (int turn = 0; turn < turns; ++turn) {
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
+        }
+        geolocator.reset();
+        EXPECT_TRUE(IterateUntil([&] { return geoclue.Clients().empty(); }, std::chrono::seconds(5)))
+            << "let go after " << turns << " turns";
+    }
+}
+
 TEST(GeolocatorTest, RefusedAccessOrNoGeoClueIsNotAllowed)
 {
     PrivateBus::Get();

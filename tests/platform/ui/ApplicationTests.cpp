@@ -150,16 +150,20 @@ TEST_F(ApplicationObjectTest, APageLoadsInTheWindowAndUnloadsWhenItCloses)
 
 TEST_F(ApplicationObjectTest, MinimisingThroughTheWindowManagerHidesTheWindowAndRestoringShowsIt)
 {
-    Kelvane::Testing::WindowManager openbox;
+    using Kelvane::Testing::WindowManager;
+    WindowManager openbox;
     Window window;
     std::vector<bool> visibility;
     window.VisibilityChanged += [&](Window&, VisibilityChangedEventArgs& args) { visibility.push_back(args.Visible); };
     window.Activate();
-    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return window.Visible(); }));
+    ASSERT_TRUE(WindowManager::WaitUntil(window.GtkWindow(), WindowManager::State::Normal)) << "managed";
+    EXPECT_TRUE(window.Visible());
     window.GtkWindow().minimize();
-    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return !window.Visible(); })) << "the minimised state";
+    ASSERT_TRUE(WindowManager::WaitUntil(window.GtkWindow(), WindowManager::State::Iconic));
+    EXPECT_FALSE(window.Visible()) << "the minimised state";
     window.GtkWindow().unminimize();
-    ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return window.Visible(); }));
+    ASSERT_TRUE(WindowManager::WaitUntil(window.GtkWindow(), WindowManager::State::Normal));
+    EXPECT_TRUE(window.Visible());
     EXPECT_EQ(visibility, (std::vector<bool>{true, false, true}));
     window.Close();
     Kelvane::Testing::Drain();
