@@ -1,4 +1,5 @@
 #include "platform/io/FileStream.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,15 @@
 #include <vector>
 
 using Kelvane::Platform::FileStream;
+using Kelvane::Testing::TempFolder;
 
 namespace {
 
-std::filesystem::path WriteBytes(const std::vector<std::uint8_t>& bytes)
+// In a folder of the test's own: ctest runs the tests of this file side by
+// side, and a name made from the time can be another process's too.
+std::filesystem::path WriteBytes(const TempFolder& folder, const std::vector<std::uint8_t>& bytes)
 {
-    auto path = std::filesystem::temp_directory_path() /
-                ("kelvane-filestream-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".bin");
+    auto path = folder / "stream.bin";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
 }
@@ -25,7 +28,8 @@ TEST(FileStreamTests, ReadsAcrossBufferRefillsAndSeeksBothWays)
 {
     std::vector<std::uint8_t> bytes(10000);
     std::iota(bytes.begin(), bytes.end(), 0);
-    const auto path = WriteBytes(bytes);
+    const TempFolder folder;
+    const auto path = WriteBytes(folder, bytes);
     {
         FileStream stream(path, 16);
         EXPECT_EQ(stream.Length(), 10000);
@@ -45,7 +49,6 @@ TEST(FileStreamTests, ReadsAcrossBufferRefillsAndSeeksBothWays)
         EXPECT_EQ(stream.Position(), 10100);
         EXPECT_EQ(stream.ReadByte(), -1);
     }
-    std::filesystem::remove(path);
 }
 
 TEST(FileStreamTests, MissingFileThrows)
@@ -59,11 +62,8 @@ TEST(FileStreamTests, PositionsPastFourGibibytesReachTheirBytes)
     // it, or wrap the position and read the zeros at its start.
     constexpr std::int64_t far = (std::int64_t{1} << 32) + 5;
     const std::vector<std::uint8_t> tail{1, 2, 3, 4, 5, 6, 7};
-    struct RemovedAtExit {
-        std::filesystem::path Path;
-        ~RemovedAtExit() { std::filesystem::remove(Path); }
-    } const file{WriteBytes({})};
-    const std::filesystem::path& path = file.Path;
+    const TempFolder folder;
+    const std::filesystem::path path = WriteBytes(folder, {});
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(far));
     {
         std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
