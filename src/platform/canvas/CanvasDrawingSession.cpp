@@ -119,7 +119,16 @@ public:
         if (!command.Box.Intersects(-2.0f, -2.0f, static_cast<float>(_width) + 2.0f, static_cast<float>(_height) + 2.0f)) {
             return;
         }
+        Began();
         _list->Commands.push_back(command);
+    }
+
+    // At the first call of a frame: the render threads wake while it is recorded.
+    void Began()
+    {
+        if (_primed || _picture || Threads <= 1) return;
+        _primed = true;
+        BandWorkers::Prime(Threads);
     }
 
     DisplayList& List() noexcept { return *_list; }
@@ -132,15 +141,23 @@ public:
             if (_target != nullptr) FlushToTarget();
             else FlushToContext();
         } catch (...) {
+            Rested();
             _list->Reset();
             throw;
         }
+        Rested();
         _list->Reset();
     }
 
     int Threads = CanvasDrawingSession::DefaultThreadCount();
 
 private:
+    void Rested() noexcept
+    {
+        if (_primed) BandWorkers::Rest();
+        _primed = false;
+    }
+
     void Render(unsigned char* data, int stride, int pixelWidth, int pixelHeight, double scale, bool clearFirst)
     {
         const int threads = std::clamp(Threads, 1, BandWorkers::MaxThreads);
@@ -232,6 +249,7 @@ private:
     int _height;
     std::unique_ptr<DisplayList> _owned; // from the pool, unless recording a picture
     DisplayList* _list;
+    bool _primed = false; // the render threads were woken for the calls now recorded
 };
 
 } // namespace Detail
@@ -292,6 +310,7 @@ void CanvasDrawingSession::Clear(Color color)
     list.Texts.clear();
     list.Pictures.clear();
     list.HasClear = true;
+    _state->Began();
     list.Commands.push_back(c);
 }
 

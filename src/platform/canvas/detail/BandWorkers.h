@@ -17,6 +17,14 @@ public:
     // threads (the caller among them), and returns when all are done. The
     // first failure is rethrown here once every task has ended.
     static void Run(int threads, int taskCount, const std::function<void(int)>& task);
+
+    // Wakes the workers a run on `threads` threads will use, as a frame
+    // starts to be recorded: they wait for its runs awake, so that their
+    // wake-up overlaps the recording, until Rest or a few milliseconds
+    // have passed.
+    static void Prime(int threads);
+    // Lets primed workers sleep once their run is done.
+    static void Rest() noexcept;
 };
 
 } // namespace Kelvane::Platform::Detail
