@@ -250,9 +250,12 @@ private:
     std::vector<DrawPiece> _drawPieces;
     std::vector<std::pair<std::size_t, std::size_t>> _pieceTasks; // runs of pieces, largest first
     std::size_t _drawPoints = 0;
-    // Below this many points a frame's figures are placed on the calling
-    // thread alone: waking the others costs more than it saves.
+    // A frame's figures are placed on the render threads from this many
+    // points, or from the fewer ones below when its pieces are large: a frame
+    // of many small pieces (buildings) is recorded no sooner that way.
     static constexpr std::size_t ParallelPoints = 40000;
+    static constexpr std::size_t ParallelLargePiecesPoints = 8000;
+    static constexpr std::size_t LargePiecePoints = 50;
     std::vector<std::optional<Platform::CanvasGeometry>> _pieceGeometries;
     DrawGroupsKey _drawGroupsKey;
     std::optional<Platform::CanvasPicture> _geometryLayer;

@@ -117,8 +117,10 @@ void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator&
     // flushes, idle while a frame is recorded; the calls then go in order.
     _pieceGeometries.resize(_drawPieces.size());
     const auto tasks = static_cast<int>(_pieceTasks.size());
-    // Waking the threads costs more than placing a few thousand points.
-    const int threads = _drawPoints >= ParallelPoints ? ds.ThreadCount() : 1;
+    const bool parallel = _drawPoints >= ParallelPoints ||
+                          (_drawPoints >= ParallelLargePiecesPoints &&
+                           _drawPoints >= LargePiecePoints * _drawPieces.size());
+    const int threads = parallel ? ds.ThreadCount() : 1;
     CanvasDrawingSession::RunOnRenderThreads(threads, tasks, [&](int task) {
         const auto [firstPiece, endPiece] = _pieceTasks[static_cast<std::size_t>(task)];
         for (std::size_t index = firstPiece; index < endPiece; ++index) {
