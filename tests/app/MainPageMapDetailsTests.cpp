@@ -83,8 +83,9 @@ protected:
 
     void OpenList()
     {
-        Menu().ShowMapManager();
+        // Marked first: a refresh whose loads end before it awaits them fills the list within the call.
         Probe().TxtMapsTotal().SetText("?");
+        Menu().ShowMapManager();
         ASSERT_TRUE(IterateUntil([&] { return Probe().TxtMapsTotal().Text() != "?" && Probe().IsIdle(); }));
     }
 

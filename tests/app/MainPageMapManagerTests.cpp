@@ -62,13 +62,15 @@ protected:
 
     void OpenList()
     {
-        Probe().ShowMapManager(false);
-        WaitForList();
+        WaitForList([&] { Probe().ShowMapManager(false); });
     }
-    // Until a refresh of the list has ended (the "no maps" text is shown or hidden by it).
-    void WaitForList()
+    // Until the refresh of the list that `start` begins has ended (it sets the
+    // total). Marked before the start: a refresh whose catalogue load and file
+    // reads are done before it awaits them ends within the start.
+    void WaitForList(const std::function<void()>& start)
     {
         Probe().TxtMapsTotal().SetText("?");
+        start();
         ASSERT_TRUE(IterateUntil([&] { return Probe().TxtMapsTotal().Text() != "?" && Probe().IsIdle(); }));
     }
 
@@ -377,9 +379,10 @@ TEST_F(MapManagerTests, TheMenuEntryOpensTheListAndCloseRedraws)
 {
     WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
     Start();
-    Click(Probe().BtnMapManager());
-    Click(Probe().MarkupElement<Platform::Button>("BtnMenuManageMaps"));
-    WaitForList();
+    WaitForList([&] {
+        Click(Probe().BtnMapManager());
+        Click(Probe().MarkupElement<Platform::Button>("BtnMenuManageMaps"));
+    });
     EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
     EXPECT_EQ(Probe().MyMapsPanel().Visibility(), Visibility::Visible);
     EXPECT_EQ(Probe().BrowsePanel().Visibility(), Visibility::Collapsed);
