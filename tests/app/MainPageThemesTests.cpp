@@ -90,6 +90,7 @@ TEST_F(ThemeTests, APickIsAppliedAtOnceStoredByIdAndUsedAtTheNextStart)
     EXPECT_EQ(items[2].ActiveMarker, "\xE2\x97\x8F Active");
     // The window shows the map in its new colours in one frame, not an empty map first.
     WaitUntilIdle();
+    ASSERT_TRUE(IterateUntil([&] { return frames >= 1; }));
     IterateUntil([] { return false; }, std::chrono::seconds(1));
     EXPECT_EQ(frames, 1);
     const std::vector<Color> gmapsFrame = Frame();
