@@ -5,30 +5,39 @@
 // gtkmm before Xlib, whose macros (None, Status) its headers would trip over.
 #include <gtkmm/window.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/x11/gdkx.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <csignal>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
 
 namespace Kelvane::Testing {
 
 namespace {
 
-// ICCCM's WM_STATE of `xid` (WithdrawnState when it has none) and whether
-// the server shows it.
-std::pair<long, int> StatesOf(::Window xid)
+struct DisplayCloser {
+    void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr OpenDisplay()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return {WithdrawnState, IsUnmapped};
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display) throw std::runtime_error("Cannot open the display of the window manager");
+    return display;
+}
+
+// Whether the manager's ICCCM WM_STATE of `xid` and the server's map state
+// both say `state`.
+bool Reached(Display* display, ::Window xid, WindowManager::State state)
+{
     long wmState = WithdrawnState;
     const Atom atom = XInternAtom(display, "WM_STATE", True);
     if (atom != None) {
@@ -46,8 +55,8 @@ std::pair<long, int> StatesOf(::Window xid)
     }
     XWindowAttributes attributes{};
     const int mapState = XGetWindowAttributes(display, xid, &attributes) ? attributes.map_state : IsUnmapped;
-    XCloseDisplay(display);
-    return {wmState, mapState};
+    return state == WindowManager::State::Normal ? wmState == NormalState && mapState == IsViewable
+                                                 : wmState == IconicState && mapState == IsUnmapped;
 }
 
 } // namespace
@@ -57,12 +66,8 @@ bool WindowManager::WaitUntil(Gtk::Window& window, State state)
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
     if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return false;
     const ::Window xid = gdk_x11_surface_get_xid(surface);
-    const bool reached = IterateUntil([&] {
-        const auto [wmState, mapState] = StatesOf(xid);
-        return state == State::Normal ? wmState == NormalState && mapState == IsViewable
-                                      : wmState == IconicState && mapState == IsUnmapped;
-    });
-    if (!reached) return false;
+    const DisplayPtr display = OpenDisplay();
+    if (!IterateUntil([&] { return Reached(display.get(), xid, state); })) return false;
     // Every event of the change is queued for GDK once its own connection
     // has made a round trip.
     XSync(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), False);
@@ -92,28 +97,22 @@ WindowManager::WindowManager()
     // openbox announces itself on the root window before it takes requests
     // to map a window, and one that comes while it starts can go unanswered:
     // it is ready once it has shown a window of our own, asked again if need be.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) throw std::runtime_error("Cannot open the display for openbox");
-    const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    const DisplayPtr display = OpenDisplay();
+    const ::Window probe = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 16, 16, 0, 0, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto asked = std::chrono::steady_clock::time_point{};
-    while (StatesOf(probe) != std::pair<long, int>{NormalState, IsViewable}) {
+    while (!Reached(display.get(), probe, State::Normal)) {
         const auto now = std::chrono::steady_clock::now();
-        if (now > end) {
-            XDestroyWindow(display, probe);
-            XCloseDisplay(display);
-            throw std::runtime_error("openbox did not take the screen");
-        }
+        if (now > end) throw std::runtime_error("openbox did not take the screen");
         if (now - asked > std::chrono::seconds(2)) {
-            XUnmapWindow(display, probe);
-            XMapWindow(display, probe);
-            XFlush(display);
+            XUnmapWindow(display.get(), probe);
+            XMapWindow(display.get(), probe);
+            XFlush(display.get());
             asked = now;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    XDestroyWindow(display, probe);
-    XCloseDisplay(display);
+    // Closing the connection destroys the probe.
 }
 
 WindowManager::~WindowManager()
