@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app/VisibilityChangedEventArgs.h"
+#include "platform/app/detail/WindowFit.h"
 #include "platform/events/Event.h"
 #include "platform/ui/FrameworkElement.h"
 
@@ -57,6 +58,7 @@ private:
     std::shared_ptr<FrameworkElement> _content;
     std::vector<sigc::connection> _connections;
     std::vector<Glib::RefPtr<Gtk::EventController>> _controllers;
+    Detail::WindowFit _fit;
     Window* _previous = nullptr;
     bool _visible = false;
     bool _closed = false;
