@@ -34,7 +34,8 @@ public:
     // is unloaded (a page raises Unloaded).
     void SetContent(std::shared_ptr<FrameworkElement> content);
 
-    // Shows the window and brings it to the front.
+    // Shows the window and brings it to the front; the first time maximised
+    // when its default size does not fit the screen (see Detail::WindowFit).
     void Activate();
     // Closes it as the user would: the content is unloaded, Closed is raised,
     // then the window goes away (the application ends with its last window).
