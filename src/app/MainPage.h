@@ -189,7 +189,7 @@ private:
     void UpdateGpsIndicator();
     void StartGpsBlink();
     void GpsBlinkTimer_Tick();
-    void SetGpsGlyph(Platform::Color color);
+    void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
