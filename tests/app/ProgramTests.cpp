@@ -112,7 +112,9 @@ TEST(ProgramTests, ASecondProcessOnAFolderInUseShowsWhyAndExitsWritingNothing)
     }
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(errorPipe, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(errorPipe, buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(errorPipe);
 
     ASSERT_TRUE(WIFEXITED(status)) << output;
