@@ -11,7 +11,8 @@ public:
 
     // Asks the first shown top-level window of `pid` (by its _NET_WM_PID) to
     // close, as a window manager's close button does (WM_DELETE_WINDOW).
-    // False when the process shows none.
+    // False when the process shows none. Looks at the root's children only:
+    // for a display without a window manager, which would reparent them.
     static bool CloseFirstShown(pid_t pid);
 };
 
