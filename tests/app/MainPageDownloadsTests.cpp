@@ -143,6 +143,34 @@ TEST_F(MainPageDownloadsTest, LiechtensteinIsDownloadedImportedAndShownAsTheActi
     EXPECT_EQ(_catalogue->ExtractRequests("liechtenstein").size(), 1u);
 }
 
+TEST_F(MainPageDownloadsTest, AMapImportedFromTheWorldViewIsShownZoomedInToFit)
+{
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    StartOnBrowserRoot();
+    Downloads().SetZoom(4);
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(Downloads().HasRenderer());
+    // At Z4 the map is a few pixels wide: now its whole box is in sight, and
+    // would not be one zoom step further in.
+    const auto bounds = Downloads().Database()->GetBounds();
+    ASSERT_TRUE(bounds);
+    Rendering::MapViewport view = Downloads().Viewport();
+    EXPECT_GE(view.Zoom, 9);
+    EXPECT_EQ(view.Zoom, std::floor(view.Zoom));
+    const auto fits = [&](double zoom) {
+        view.Zoom = zoom;
+        const Rendering::ScreenPoint topLeft = view.LatLonToScreen(bounds->MaxLat, bounds->MinLon);
+        const Rendering::ScreenPoint bottomRight = view.LatLonToScreen(bounds->MinLat, bounds->MaxLon);
+        return topLeft.X >= -0.5 && topLeft.Y >= -0.5 && bottomRight.X <= view.Width + 0.5 &&
+               bottomRight.Y <= view.Height + 0.5;
+    };
+    EXPECT_TRUE(fits(view.Zoom));
+    EXPECT_FALSE(fits(view.Zoom + 1));
+}
+
 TEST_F(MainPageDownloadsTest, AnExistingMapOfTheGroupAnswersTheQualityQuestion)
 {
     StartOnBrowserRoot();
