@@ -29,6 +29,10 @@ public:
     // Raised on the import thread; subscribers hand UI work to the UI thread.
     Platform::Event<const ImportProgress&> Progress;
     MapQuality Quality = MapQuality::Original;
+    // Most node references the first pass keeps: a bound on the import's memory, which grows by about
+    // 17 bytes for each (8.5 GB in all), that real extracts of up to about 4 GB stay within.
+    static constexpr std::uint64_t DefaultNodeReferenceBudget = 500000000;
+    std::uint64_t NodeReferenceBudget = DefaultNodeReferenceBudget;
 
     static constexpr Pbf::TagSet<3> HighQualityExcludedRoads{{"footway", "path", "cycleway"}};
     static constexpr Pbf::TagSet<7> MediumQualityExcludedRoads{
@@ -45,7 +49,8 @@ public:
                                      Platform::CancellationToken token, std::string regionId, std::string regionName);
 
     // The whole import on the calling thread. Throws whatever ends it: file,
-    // format and SQLite errors, OperationCanceledException. A failed import
+    // format and SQLite errors, OperationCanceledException; an extract
+    // without OSMData blocks fails as a format error. A failed import
     // keeps its committed batches and rebuilds the indexes, but writes no
     // metadata and no regions row, and leaves the database's marker
     // (InterruptedImport) for the caller's recovery.
