@@ -1,6 +1,5 @@
 #include "data/MapImporter.h"
 
-#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "pbf/IncompleteExtractException.h"
 #include "pbf/PbfFormatException.h"
@@ -196,7 +195,7 @@ TEST(MapImporterTests, ImportingTwiceAndASecondRegionAddRowsWithoutChangingThem)
 
 TEST(MapImporterTests, ProgressOfEmptyExtracts)
 {
-    // Without a data block an extract is no map: the import fails after its first pass and registers nothing.
+    // Without a data block an extract is no map: the import fails after its first pass and leaves no map.
     TempFolder folder;
     const auto headerOnly = folder / "header.osm.pbf";
     PbfWriter().Header().WriteTo(headerOnly);
@@ -206,28 +205,23 @@ TEST(MapImporterTests, ProgressOfEmptyExtracts)
         std::filesystem::path Extract;
         std::vector<std::string> Reports;
     } cases[] = {
-        {headerOnly, {"0 0.0 0 0", "0 50.0 0 0", "2 50.0 0 0"}},
-        {zeroBytes, {"0 0.0 0 0", "0 0.0 0 0", "2 50.0 0 0"}},
+        {headerOnly, {"0 0.0 0 0", "0 50.0 0 0"}},
+        {zeroBytes, {"0 0.0 0 0", "0 0.0 0 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Extract.filename());
-        const auto database = folder / (c.Extract.stem().string() + ".db");
-        MapDatabase db(database);
-        db.Open();
         MapImporter importer;
         std::vector<std::string> reports;
         importer.Progress += [&](const ImportProgress& progress) { reports.push_back(Report(progress)); };
         try {
-            importer.Import(c.Extract, db, {}, "europe/test", "Test Region");
+            importer.ImportMap(c.Extract, folder / "empty.osm.db", {}, "europe/test", "Test Region");
             ADD_FAILURE() << "imported";
         } catch (const Kelvane::Pbf::PbfFormatException& e) {
             EXPECT_STREQ(e.what(), "The extract holds no map data.");
         }
-        db.Dispose();
         EXPECT_EQ(reports, c.Reports);
-        EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM metadata"), 0);
-        EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
-        EXPECT_TRUE(std::filesystem::exists(InterruptedImport::MarkerPath(database)));
+        // The extracts alone: no map and no side file.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
     }
 }
 
@@ -342,23 +336,23 @@ TEST(MapImporterTests, ExtractsWhoseWaysWouldExhaustMemoryAreRefused)
         SCOPED_TRACE(c.Name);
         const auto extract = folder / "crafted.osm.pbf";
         std::ofstream(extract, std::ios::binary).write(c.Bytes.data(), static_cast<std::streamsize>(c.Bytes.size()));
-        const auto database = folder / (c.Name + ".osm.db");
-        MapDatabase db(database);
-        db.Open();
+        const auto map = folder / (c.Name + ".osm.db");
         MapImporter importer;
         importer.NodeReferenceBudget = c.Budget;
         std::string refusal;
         try {
-            importer.Import(extract, db, {}, "europe/test", "Test Region");
+            importer.ImportMap(extract, map, {}, "europe/test", "Test Region");
         } catch (const std::runtime_error& e) {
             refusal = e.what();
             // A format error, for which the application drops the file rather than keep it for Retry.
             EXPECT_EQ(dynamic_cast<const Kelvane::Pbf::PbfFormatException*>(&e) != nullptr, c.Refusal == tooDense);
         }
-        db.Dispose();
         EXPECT_EQ(refusal, c.Refusal);
-        EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), c.Refusal.empty() ? 1 : 0);
-        EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM ways"), 0);
+        EXPECT_EQ(std::filesystem::exists(map), c.Refusal.empty());
+        if (c.Refusal.empty()) {
+            EXPECT_EQ(Scalar(map, "SELECT COUNT(*) FROM regions"), 1);
+            EXPECT_EQ(Scalar(map, "SELECT COUNT(*) FROM ways"), 0);
+        }
     }
 }
 
@@ -437,7 +431,8 @@ TEST(MapImporterTests, BatchesOfFiftyThousandRowsSurviveACancellation)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM pois"), 100000);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM metadata"), 0);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
+    // The file is the caller's to discard: no time goes into its indexes.
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 0);
 }
 
 TEST(MapImporterTests, ExtractCutInsideABlockFailsAsIncomplete)
@@ -462,14 +457,13 @@ TEST(MapImporterTests, ExtractCutInsideABlockFailsAsIncomplete)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
-TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTablesAndLeavesTheMarker)
+TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTables)
 {
     TempFolder folder;
     const auto database = folder / "missing.osm.db";
     EXPECT_THROW(Import(folder / "nothing.osm.pbf", database), std::system_error);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 5);
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
-    EXPECT_TRUE(std::filesystem::exists(InterruptedImport::MarkerPath(database)));
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
 TEST(MapImporterTests, AFailedAllocationEndsTheImportWithAClearError)
@@ -492,7 +486,7 @@ TEST(MapImporterTests, AFailedAllocationEndsTheImportWithAClearError)
         EXPECT_STREQ(e.what(), "Not enough memory to import this extract.");
     }
     db.Dispose();
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
 TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
@@ -502,8 +496,7 @@ TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
     PbfWriter()
         .Data(OsmBlockWriter().Node(1, 47.1, 9.1).Node(2, 47.2, 9.2).Way(5, {{"waterway", "river"}}, {1, 2}).Build())
         .WriteTo(extract);
-    MapDatabase database(folder / "one.osm.db");
-    database.Open();
+    const auto database = folder / "one.osm.db";
     MapImporter importer;
     const auto caller = std::this_thread::get_id();
     std::thread::id importThread;
@@ -517,6 +510,5 @@ TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
 
     Kelvane::Platform::RunUntilComplete(importer.ImportAsync(extract, database, {}, "r", "R"));
     EXPECT_NE(importThread, caller);
-    EXPECT_EQ(Scalar(folder / "one.osm.db", "SELECT COUNT(*) FROM ways"), 1);
-    database.Dispose();
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM ways"), 1);
 }
