@@ -36,7 +36,8 @@ OsmBlock::Wants OsmPbfParser::CurrentWants() const noexcept
     return wants;
 }
 
-std::int64_t OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token)
+std::int64_t OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength,
+                                 const Platform::CancellationToken& token)
 {
     PbfReader reader(stream);
     const OsmBlock::Wants wants = CurrentWants();

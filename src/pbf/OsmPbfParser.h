@@ -62,8 +62,8 @@ public:
     // Most node references a way may have; the OpenStreetMap API allows 2,000.
     static constexpr std::size_t MaxWayNodes = 100000;
     // Most node references the ways of a block may hold for each byte the block takes in the file. Real
-    // blocks hold under half a reference a byte; one that inflates to far more was made to exhaust memory,
-    // however small the file, and a file's size as a whole would not show it among real blocks.
+    // blocks hold under half a reference a byte. Checked block by block, since a few crafted blocks that
+    // inflate to millions of references would be lost in the size of a real extract around them.
     static constexpr std::size_t MaxRefsPerStoredByte = 8;
 
     // Parses the extract from the stream's position. Only an end of file

@@ -313,8 +313,8 @@ TEST(MapImporterTests, ExtractsWhoseWaysWouldExhaustMemoryAreRefused)
     std::ifstream in(*liechtenstein, std::ios::binary);
     const std::string real((std::istreambuf_iterator<char>(in)), {});
 
-    const std::string tooDense =
-        "The extract holds more way references than a real extract can: it is damaged or crafted, and was not imported.";
+    const std::string tooDense = "The extract holds more way references than a real extract can: it is damaged or "
+                                 "crafted, and was not imported.";
     const std::string tooMany =
         "The extract is too large to import: its ways hold more node references than an import may keep in memory.";
     const struct {
