@@ -322,6 +322,35 @@ TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsI
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
+TEST_F(MainPageDownloadsTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAgain)
+{
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number == 1) answer = LoopbackResponse::Of(200, "");
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download failed: The extract holds no map data.");
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(InstalledMapRecords::LoadMapNames().Find("liechtenstein"), nullptr);
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+
+    Click(Downloads().Retry());
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].Range.has_value());
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
 TEST_F(MainPageDownloadsTest, AnExtractCutShortIsKeptAsThePartialThatRetryResumes)
 {
     // The server's first answer ends inside a block, though it says it is whole.
