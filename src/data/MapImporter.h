@@ -6,6 +6,7 @@
 #include "data/MapRowWriter.h"
 #include "pbf/OsmElementType.h"
 #include "pbf/TagSet.h"
+#include "pbf/TagVocabulary.h"
 #include "platform/async/CancellationToken.h"
 #include "platform/async/Task.h"
 #include "platform/events/Event.h"
@@ -34,13 +35,14 @@ public:
     static constexpr std::uint64_t DefaultNodeReferenceBudget = 500000000;
     std::uint64_t NodeReferenceBudget = DefaultNodeReferenceBudget;
 
-    static constexpr Pbf::TagSet<3> HighQualityExcludedRoads{{"footway", "path", "cycleway"}};
-    static constexpr Pbf::TagSet<7> MediumQualityExcludedRoads{
-        {"footway", "path", "cycleway", "service", "track", "steps", "pedestrian"}};
-    static constexpr Pbf::TagSet<10> LowQualityKeptRoads{{
-        "motorway", "trunk", "primary", "secondary", "tertiary", "motorway_link", "trunk_link", "primary_link",
-        "secondary_link", "tertiary_link",
-    }};
+    // The roads each quality drops or keeps, by their rank in the vocabulary.
+    using RoadRank = Pbf::TagVocabulary::RoadRank;
+    static constexpr auto HighQualityExcludedRoads =
+        Pbf::TagSetOf<Pbf::TagVocabulary::Highways, [](const auto& road) { return road.Rank == RoadRank::Path; }>();
+    static constexpr auto MediumQualityExcludedRoads =
+        Pbf::TagSetOf<Pbf::TagVocabulary::Highways, [](const auto& road) { return road.Rank >= RoadRank::Minor; }>();
+    static constexpr auto LowQualityKeptRoads =
+        Pbf::TagSetOf<Pbf::TagVocabulary::Highways, [](const auto& road) { return road.Rank == RoadRank::Main; }>();
 
     // Runs ImportMap on the thread pool. Completes as canceled without
     // importing when the token is canceled before the work starts.

@@ -5,6 +5,7 @@
 #include "pbf/OsmPbfParser.h"
 #include "pbf/PbfFormatException.h"
 #include "pbf/PbfReader.h"
+#include "pbf/TagVocabulary.h"
 #include "platform/io/MemoryStream.h"
 #include "platform/text/Utf8.h"
 
@@ -116,14 +117,8 @@ std::string_view Lookup(const OsmBlock::StringTable& strings, Index index) noexc
                                                               : std::string_view{};
 }
 
-// Healthcare is a point-of-interest key for nodes only.
-constexpr TagSet<4> WayPoiKeys{{"amenity", "shop", "tourism", "office"}};
-constexpr TagSet<11> ParkLanduseValues{{
-    "forest", "grass", "meadow", "farmland", "orchard", "vineyard", "recreation_ground", "residential",
-    "industrial", "commercial", "retail",
-}};
-
 using P = OsmPbfParser;
+using V = TagVocabulary;
 
 } // namespace
 
@@ -437,10 +432,10 @@ void OsmBlock::ParseNodeTags(const std::uint8_t*& bytes, const std::uint8_t* end
         if (keyIndex == 0 || bytes == end) break;
         const std::string_view key = Lookup(_strings, keyIndex);
         const std::string_view value = Lookup(_strings, NextVarint(bytes, blockEnd));
-        if (P::PoiCategoryKeys.Contains(key)) {
+        if (V::PoiCategoryKeys.Contains(key)) {
             poiKey = key;
             poiValue = value;
-        } else if (key == "place" && P::PlaceTypes.Contains(value)) {
+        } else if (key == "place" && V::PlaceTypes.Contains(value)) {
             placeType = value;
         } else if (key == "name") {
             name = value;
@@ -452,7 +447,7 @@ void OsmBlock::ParseNodeTags(const std::uint8_t*& bytes, const std::uint8_t* end
     const std::size_t after = _nodes.size() - 1;
     if (placeType && named && _wants.Places)
         _places.push_back({after, node->Id, *placeType, *name, node->Latitude, node->Longitude});
-    if (poiKey && _wants.Pois && (named || !P::IgnoredPoiValues.Contains(*poiValue)))
+    if (poiKey && _wants.Pois && (named || !V::IgnoredPoiValues.Contains(*poiValue)))
         _pois.push_back({after, node->Id, *poiKey, *poiValue, name, node->Latitude, node->Longitude});
 }
 
@@ -504,27 +499,16 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
     for (std::size_t t = 0; t < tagCount && !type; ++t) {
         const std::string_view key = Lookup(_strings, _wayKeys[t]);
         const std::string_view value = Lookup(_strings, _wayVals[t]);
-        if (key == "highway") {
-            if (P::RoadHighwayValues.Contains(value)) type = OsmElementType::Road;
-        } else if (key == "waterway") {
-            type = OsmElementType::Water;
-        } else if (key == "natural") {
-            if (value == "water") type = OsmElementType::Water;
-            else if (value == "wood" || value == "scrub") type = OsmElementType::Park;
-        } else if (key == "water") {
-            type = OsmElementType::Water;
-        } else if (key == "leisure") {
-            if (value == "park" || value == "garden" || value == "nature_reserve") type = OsmElementType::Park;
-        } else if (key == "landuse") {
-            if (ParkLanduseValues.Contains(value)) type = OsmElementType::Park;
+        type = V::WayClass(key, value);
+        if (type) {
+            subtype = value;
         } else if (key == "building") {
             building = true;
         } else if (key == "name") {
             name = value;
-        } else if (WayPoiKeys.Contains(key)) {
+        } else if (V::WayPoiKeys.Contains(key)) {
             if (!firstPoiValue) firstPoiValue = value;
         }
-        if (type) subtype = value;
     }
     if (!type) {
         if (!building) return;

@@ -2,7 +2,7 @@
 
 #include "pbf/OsmBlock.h"
 #include "pbf/OsmElementType.h"
-#include "pbf/TagSet.h"
+#include "pbf/TagVocabulary.h"
 #include "platform/async/CancellationToken.h"
 #include "platform/events/Event.h"
 #include "platform/io/Stream.h"
@@ -40,18 +40,11 @@ public:
     // position, total length
     Platform::Event<std::int64_t, std::int64_t> Progress;
 
-    static constexpr TagSet<19> RoadHighwayValues{{
-        "motorway", "trunk", "primary", "secondary", "tertiary", "motorway_link", "trunk_link", "primary_link",
-        "secondary_link", "tertiary_link", "residential", "unclassified", "service", "living_street", "pedestrian",
-        "track", "footway", "cycleway", "path",
-    }};
-    static constexpr TagSet<5> PoiCategoryKeys{{"amenity", "shop", "tourism", "healthcare", "office"}};
-    static constexpr TagSet<5> PlaceTypes{{"city", "town", "village", "hamlet", "suburb"}};
-    static constexpr TagSet<17> IgnoredPoiValues{{
-        "information", "post_box", "recycling", "bench", "telephone", "vending_machine", "waste_basket",
-        "bicycle_parking", "waste_disposal", "letter_box", "drinking_water", "fire_hydrant", "bollard",
-        "surveillance", "street_lamp", "clock", "manhole",
-    }};
+    // The tag sets of the classification, from the vocabulary.
+    static constexpr auto& RoadHighwayValues = TagVocabulary::RoadHighwayValues;
+    static constexpr auto& PoiCategoryKeys = TagVocabulary::PoiCategoryKeys;
+    static constexpr auto& PlaceTypes = TagVocabulary::PlaceTypes;
+    static constexpr auto& IgnoredPoiValues = TagVocabulary::IgnoredPoiValues;
 
     // The separator between name and point-of-interest value in a building's subtype.
     static constexpr char BuildingSubtypeSeparator = '\x1F';

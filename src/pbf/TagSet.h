@@ -24,4 +24,25 @@ private:
     std::array<std::string_view, N> _members;
 };
 
+// The Value of each entry of a table that keep accepts, in table order.
+template <const auto& Table, auto Keep>
+constexpr auto TagSetOf()
+{
+    constexpr auto count = static_cast<std::size_t>(std::count_if(std::begin(Table), std::end(Table), Keep));
+    std::array<std::string_view, count> members{};
+    std::size_t next = 0;
+    for (const auto& entry : Table)
+        if (Keep(entry)) members[next++] = entry.Value;
+    return TagSet<count>(members);
+}
+
+// The entry of a table whose Value is value, or nullptr.
+template <class Entry, std::size_t N>
+constexpr const Entry* FindTag(const Entry (&table)[N], std::string_view value) noexcept
+{
+    for (const Entry& entry : table)
+        if (entry.Value == value) return &entry;
+    return nullptr;
+}
+
 } // namespace Kelvane::Pbf

@@ -4,6 +4,7 @@
 #include "data/MapDatabase.h"
 #include "pbf/OsmElementType.h"
 #include "pbf/TagSet.h"
+#include "pbf/TagVocabulary.h"
 #include "platform/async/Task.h"
 #include "platform/canvas/CanvasDrawingSession.h"
 #include "platform/canvas/CanvasGeometry.h"
@@ -95,18 +96,15 @@ public:
     static int GetPlaceRank(std::string_view placeType) noexcept;
 
     // Highway values drawn as the dashed path layer.
-    static constexpr Pbf::TagSet<4> PathHighways{{"footway", "path", "cycleway", "track"}};
+    static constexpr auto PathHighways =
+        Pbf::TagSetOf<Pbf::TagVocabulary::Highways, [](const auto& highway) { return highway.IsPath; }>();
     // Compared ignoring case: never drawn.
-    static constexpr Pbf::TagSet<5> HiddenPoiSubtypes{
-        {"parking_entrance", "parking_space", "compressed_air", "motorcycle_parking", "vacant"}};
+    static constexpr auto HiddenPoiSubtypes = Pbf::TagSetOf<Pbf::TagVocabulary::MinorPoiValues, [](const auto& poi) {
+        return poi.Kind == Pbf::TagVocabulary::MinorPoi::NeverDrawn;
+    }>();
     // Compared ignoring case: drawn only when named.
-    static constexpr Pbf::TagSet<31> MinorPoiSubtypes{{
-        "information", "post_box", "recycling", "bench", "telephone", "vending_machine", "waste_basket",
-        "bicycle_parking", "waste_disposal", "letter_box", "drinking_water", "fire_hydrant", "bollard",
-        "surveillance", "street_lamp", "clock", "manhole", "compressed_air", "charging_station", "atm",
-        "parking_space", "parking_entrance", "motorcycle_parking", "toilets", "shelter", "hunting_stand",
-        "give_box", "photo_booth", "bbq", "artwork", "vacant",
-    }};
+    static constexpr auto MinorPoiSubtypes =
+        Pbf::TagSetOf<Pbf::TagVocabulary::MinorPoiValues, [](const auto&) { return true; }>();
 
     static constexpr int LabelCellSize = 180;
     static constexpr std::size_t BatchSize = 500;

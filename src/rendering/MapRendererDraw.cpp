@@ -32,45 +32,23 @@ float ScaleByZoom(float base, double zoom) noexcept
 
 float MapRenderer::GetRoadWidth(std::string_view highway, double zoom) noexcept
 {
-    float base = 1;
-    if (highway == "motorway" || highway == "motorway_link") base = 4;
-    else if (highway == "trunk" || highway == "trunk_link") base = 3.5f;
-    else if (highway == "primary" || highway == "primary_link") base = 3;
-    else if (highway == "secondary" || highway == "secondary_link") base = 2.5f;
-    else if (highway == "tertiary" || highway == "tertiary_link") base = 2;
-    else if (highway == "residential" || highway == "unclassified" || highway == "living_street" ||
-             highway == "pedestrian")
-        base = 1.5f;
-    else if (highway == "service") base = 1;
-    else if (highway == "footway" || highway == "path" || highway == "cycleway") {
-        if (zoom < 14) return -1;
-        base = 0.8f;
-    } else if (highway == "track") {
-        if (zoom < 13) return -1;
-        base = 0.6f;
-    }
-    return ScaleByZoom(base, zoom);
+    const Pbf::TagVocabulary::Highway* road = Pbf::TagVocabulary::FindHighway(highway);
+    if (!road) return ScaleByZoom(Pbf::TagVocabulary::OtherRoadWidth, zoom);
+    if (zoom < road->DrawnFromZoom) return -1;
+    return ScaleByZoom(road->Width, zoom);
 }
 
 float MapRenderer::GetWaterwayWidth(std::string_view waterway, double zoom) noexcept
 {
-    float base = 1;
-    if (waterway == "river") base = 3;
-    else if (waterway == "canal") base = 2.5f;
-    else if (waterway == "stream" || waterway == "brook") {
-        if (zoom < 14) return -1;
-        base = 1.5f;
-    } else if (waterway == "ditch" || waterway == "drain") {
-        if (zoom < 14) return -1;
-        base = 0.8f;
-    }
-    return ScaleByZoom(base, zoom);
+    const Pbf::TagVocabulary::Waterway* line = Pbf::TagVocabulary::FindWaterwayLine(waterway);
+    if (!line) return ScaleByZoom(Pbf::TagVocabulary::OtherWaterwayWidth, zoom);
+    if (zoom < line->DrawnFromZoom) return -1;
+    return ScaleByZoom(line->Width, zoom);
 }
 
 bool MapRenderer::IsWaterwayLine(std::string_view value) noexcept
 {
-    return value == "river" || value == "stream" || value == "canal" || value == "ditch" || value == "drain" ||
-           value == "brook";
+    return Pbf::TagVocabulary::FindWaterwayLine(value) != nullptr;
 }
 
 void MapRenderer::EnsureStrokeStyles()

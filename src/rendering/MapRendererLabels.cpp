@@ -52,12 +52,8 @@ std::pair<std::string_view, std::string_view> MapRenderer::SplitLabel(std::strin
 
 int MapRenderer::GetPlaceRank(std::string_view placeType) noexcept
 {
-    if (placeType == "city") return 0;
-    if (placeType == "town") return 1;
-    if (placeType == "village") return 2;
-    if (placeType == "suburb") return 3;
-    if (placeType == "hamlet") return 4;
-    return 5;
+    const Pbf::TagVocabulary::Place* place = Pbf::TagVocabulary::FindPlace(placeType);
+    return place ? place->Rank : Pbf::TagVocabulary::OtherPlaceRank;
 }
 
 bool MapRenderer::TakeLabelCell(float x, float y)
@@ -116,11 +112,8 @@ void MapRenderer::DrawPlaceLabels(CanvasDrawingSession& ds)
         _placesSorted = order;
     }
     for (const CachedPlace& place : *Places) {
-        float size = 10;
-        if (place.PlaceType == "city") size = 16;
-        else if (place.PlaceType == "town") size = 14;
-        else if (place.PlaceType == "village") size = 12;
-        else if (place.PlaceType == "suburb") size = 11;
+        const Pbf::TagVocabulary::Place* known = Pbf::TagVocabulary::FindPlace(place.PlaceType);
+        const float size = known ? known->LabelSize : Pbf::TagVocabulary::OtherPlaceLabelSize;
         const ScreenPoint p = Viewport.LatLonToScreen(place.Lat, place.Lon);
         if (p.X < -60 || p.X > Viewport.Width + 60 || p.Y < -30 || p.Y > Viewport.Height + 30) continue;
         const CanvasTextFormat format = CentredFormat(
