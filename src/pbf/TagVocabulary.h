@@ -19,10 +19,10 @@ class TagVocabulary {
 public:
     // How far down the import qualities a road is kept.
     enum class RoadRank : std::uint8_t {
-        Main, // at every quality
+        Main,  // at every quality
         Local, // dropped at Low; any highway value outside the table ranks so
         Minor, // dropped at Medium and Low
-        Path, // dropped at every quality but Original
+        Path,  // dropped at every quality but Original
     };
 
     struct Highway {
@@ -72,7 +72,7 @@ public:
     };
 
     static constexpr Waterway WaterwayLines[] = {
-        {"river", 3, 0},    {"stream", 1.5f, 14}, {"canal", 2.5f, 0},
+        {"river", 3, 0},     {"stream", 1.5f, 14}, {"canal", 2.5f, 0},
         {"ditch", 0.8f, 14}, {"drain", 0.8f, 14},  {"brook", 1.5f, 14},
     };
     // The stroke of any other water way, an area's outline among them.
@@ -121,9 +121,9 @@ public:
 
     // Points of interest that count for little on the map.
     enum class MinorPoi : std::uint8_t {
-        NamedOnly, // drawn only with a name
+        NamedOnly,         // drawn only with a name
         ImportedNamedOnly, // imported, and so drawn, only with a name
-        NeverDrawn, // imported, but never drawn
+        NeverDrawn,        // imported, but never drawn
     };
 
     struct PoiValue {

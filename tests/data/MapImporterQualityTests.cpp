@@ -1,5 +1,6 @@
 #include "data/MapImporter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@ using Kelvane::Data::GeoPoint;
 using Kelvane::Data::MapImporter;
 using Kelvane::Data::MapQuality;
 using Kelvane::Pbf::OsmElementType;
+using ::testing::UnorderedElementsAreArray;
 
 TEST(MapImporterQualityTests, ShouldSkip)
 {
@@ -51,6 +53,20 @@ TEST(MapImporterQualityTests, ShouldSkip)
             << MapQualityName(c.quality) << " " << static_cast<int>(c.type) << " " << c.subtype.value_or("<absent>")
             << " " << c.size;
     }
+}
+
+TEST(MapImporterQualityTests, TheRoadListsOfEachQuality)
+{
+    const auto members = [](const auto& set) {
+        return std::vector<std::string_view>(set.Members().begin(), set.Members().end());
+    };
+    EXPECT_THAT(members(MapImporter::HighQualityExcludedRoads),
+                UnorderedElementsAreArray({"footway", "path", "cycleway"}));
+    EXPECT_THAT(members(MapImporter::MediumQualityExcludedRoads),
+                UnorderedElementsAreArray({"footway", "path", "cycleway", "service", "track", "steps", "pedestrian"}));
+    EXPECT_THAT(members(MapImporter::LowQualityKeptRoads),
+                UnorderedElementsAreArray({"motorway", "trunk", "primary", "secondary", "tertiary", "motorway_link",
+                                           "trunk_link", "primary_link", "secondary_link", "tertiary_link"}));
 }
 
 TEST(MapImporterQualityTests, SimplifyGeometryKeepsPointsAtLeastTheToleranceApart)

@@ -5,6 +5,7 @@
 #include "platform/canvas/CanvasTestHelpers.h"
 #include "rendering/TestMap.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,6 +215,27 @@ TEST(MapRendererWidthTests, WaterwayLinesAreTheSixLinearValues)
         EXPECT_TRUE(MapRenderer::IsWaterwayLine(value)) << value;
     for (const char* value : {"water", "riverbank", "River", "", "dam"})
         EXPECT_FALSE(MapRenderer::IsWaterwayLine(value)) << value;
+}
+
+TEST(MapRendererWidthTests, PathAndPointOfInterestSets)
+{
+    using ::testing::UnorderedElementsAreArray;
+    const auto members = [](const auto& set) {
+        return std::vector<std::string_view>(set.Members().begin(), set.Members().end());
+    };
+    EXPECT_THAT(members(MapRenderer::PathHighways),
+                UnorderedElementsAreArray({"footway", "path", "cycleway", "track"}));
+    EXPECT_THAT(members(MapRenderer::HiddenPoiSubtypes),
+                UnorderedElementsAreArray(
+                    {"parking_entrance", "parking_space", "compressed_air", "motorcycle_parking", "vacant"}));
+    const char* const minor[] = {
+        "information", "post_box", "recycling", "bench", "telephone", "vending_machine", "waste_basket",
+        "bicycle_parking", "waste_disposal", "letter_box", "drinking_water", "fire_hydrant", "bollard", "surveillance",
+        "street_lamp", "clock", "manhole", "compressed_air", "charging_station", "atm", "parking_space",
+        "parking_entrance", "motorcycle_parking", "toilets", "shelter", "hunting_stand", "give_box", "photo_booth",
+        "bbq", "artwork", "vacant",
+    };
+    EXPECT_THAT(members(MapRenderer::MinorPoiSubtypes), UnorderedElementsAreArray(minor));
 }
 
 // ---- Geometry layers ----
