@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace Kelvane::Pbf {
+
+// Equal tag strings. The length and the first character, compared first,
+// tell most tags apart without a call to compare the rest: the renderer
+// looks up every way's value this way.
+constexpr bool SameTag(std::string_view a, std::string_view b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || (a.front() == b.front() && a == b));
+}
 
 // A fixed set of tag strings, compared ordinally and case-sensitively.
 template <std::size_t N>
@@ -41,7 +50,7 @@ template <class Entry, std::size_t N>
 constexpr const Entry* FindTag(const Entry (&table)[N], std::string_view value) noexcept
 {
     for (const Entry& entry : table)
-        if (entry.Value == value) return &entry;
+        if (SameTag(entry.Value, value)) return &entry;
     return nullptr;
 }
 
