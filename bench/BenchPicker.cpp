@@ -33,7 +33,7 @@
 #include <vector>
 
 using namespace Kelvane;
-using Rendering::RegionPicker;
+using Basemap::RegionPicker;
 
 namespace {
 
@@ -59,19 +59,19 @@ std::vector<std::string> SplitList(const std::string& text)
 struct Level {
     std::string Name;
     bool World = false;
-    Download::NaturalEarthIndex::CountryList Countries;
+    Basemap::NaturalEarthIndex::CountryList Countries;
     Download::GeofabrikIndex::RegionList Regions;
     Data::MapBounds Box;
 };
 
 struct Frame {
     const Level& Shown;
-    const Download::NaturalEarthIndex& Countries;
+    const Basemap::NaturalEarthIndex& Countries;
     const Download::GeofabrikIndex& Catalog;
     const std::set<std::string, std::less<>>& Installed;
 };
 
-void BuildLayer(Rendering::RegionPickerLayer& layer, const Level& level, const Rendering::GeoToCanvas& transform,
+void BuildLayer(Basemap::RegionPickerLayer& layer, const Level& level, const Basemap::GeoToCanvas& transform,
                 Platform::ICanvasResourceCreator& creator)
 {
     layer.Begin(1, transform);
@@ -85,7 +85,7 @@ void BuildLayer(Rendering::RegionPickerLayer& layer, const Level& level, const R
     }
 }
 
-void DrawFrame(Platform::CanvasDrawingSession& ds, const Rendering::RegionPickerLayer& layer, const Frame& frame,
+void DrawFrame(Platform::CanvasDrawingSession& ds, const Basemap::RegionPickerLayer& layer, const Frame& frame,
                float width, float height, std::vector<Platform::Color>& fills)
 {
     ds.FillRectangle(0, 0, width, height, RegionPicker::BackgroundColor);
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        Download::NaturalEarthIndex countries;
+        Basemap::NaturalEarthIndex countries;
         Platform::RunUntilComplete(countries.LoadAsync());
         Download::GeofabrikIndex catalog;
         catalog.ParseIndex(ReadFile(catalogue / std::string(Download::GeofabrikIndex::IndexFileName)));
@@ -175,8 +175,8 @@ int main(int argc, char** argv)
         const auto h = static_cast<float>(height);
         std::vector<Platform::Color> fills;
         for (const Level& level : levels) {
-            const Rendering::GeoToCanvas transform = Rendering::GeoToCanvas::FromPickerFit(level.Box, w, h);
-            Rendering::RegionPickerLayer layer;
+            const Basemap::GeoToCanvas transform = Basemap::GeoToCanvas::FromPickerFit(level.Box, w, h);
+            Basemap::RegionPickerLayer layer;
             const Bench::Stopwatch build;
             BuildLayer(layer, level, transform, target);
             Bench::Print(level.Name + "_build_ms", build.Seconds() * 1000, 2);

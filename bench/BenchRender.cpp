@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         const Rendering::MapTheme sameTheme = theme; // a theme change that changes no colour
         Rendering::MapRenderer renderer(database, viewport, &theme);
 
-        Rendering::WorldBasemapRenderer basemap;
+        Basemap::WorldBasemapRenderer basemap;
         Platform::RunUntilComplete(basemap.EnsureLoadedAsync());
 
         const Bench::Stopwatch refresh;

@@ -159,7 +159,7 @@ MainPage::MainPage()
     _cts = std::make_unique<Platform::CancellationTokenSource>();
     _catalog = std::make_unique<Download::GeofabrikIndex>(CatalogueServer());
     _geometryIndex = std::make_unique<Download::GeofabrikGeoIndex>(CatalogueServer());
-    _countries = std::make_unique<Download::NaturalEarthIndex>();
+    _countries = std::make_unique<Basemap::NaturalEarthIndex>();
     _browseStack.clear();
     _worldLevelStack.clear();
     // A store that cannot be read leaves the defaults; start-up shows why once

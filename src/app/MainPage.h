@@ -297,16 +297,16 @@ private:
     void BtnWorldMapBack_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnWorldMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void ShowWorldMapLevel(std::string level, std::optional<std::string> key);
-    void OnWorldMapCountryTapped(Download::NaturalEarthIndex::CountryPointer country);
+    void OnWorldMapCountryTapped(Basemap::NaturalEarthIndex::CountryPointer country);
     void OpenRegionBrowser(const std::string& regionId);
-    void SetWorldMapBoundsFromCountries(const Download::NaturalEarthIndex::CountryList& countries);
+    void SetWorldMapBoundsFromCountries(const Basemap::NaturalEarthIndex::CountryList& countries);
     void SetWorldMapBoundsFromRegions(const Download::GeofabrikIndex::RegionList& regions);
     void DrawWorldMapCountries(Platform::CanvasDrawingSession& drawingSession,
                                Platform::ICanvasResourceCreator& resourceCreator,
-                               const Rendering::GeoToCanvas& transform);
+                               const Basemap::GeoToCanvas& transform);
     void DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSession,
                              Platform::ICanvasResourceCreator& resourceCreator,
-                             const Rendering::GeoToCanvas& transform);
+                             const Basemap::GeoToCanvas& transform);
 
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -318,7 +318,7 @@ private:
     std::shared_ptr<Rendering::MapRenderer> _renderer;
     std::shared_ptr<Data::MapDatabase> _database;
     // Shared so that a load outlives the page it was started for.
-    std::shared_ptr<Rendering::WorldBasemapRenderer> _basemap = std::make_shared<Rendering::WorldBasemapRenderer>();
+    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
     std::unique_ptr<Platform::CancellationTokenSource> _cts;
     std::shared_ptr<Platform::Geolocator> _geolocator;
@@ -353,12 +353,12 @@ private:
     std::unique_ptr<Platform::DispatcherTimer> _downloadHereTimer;
     std::unique_ptr<Download::GeofabrikIndex> _catalog;
     std::unique_ptr<Download::GeofabrikGeoIndex> _geometryIndex;
-    std::unique_ptr<Download::NaturalEarthIndex> _countries;
+    std::unique_ptr<Basemap::NaturalEarthIndex> _countries;
     std::vector<std::string> _browseStack;
     std::vector<std::string> _worldLevelStack;
     const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
     std::function<void()> _pendingMenuAction;
-    std::optional<Download::NaturalEarthIndex::CountryList> _worldShapes;
+    std::optional<Basemap::NaturalEarthIndex::CountryList> _worldShapes;
     std::optional<Download::GeofabrikIndex::RegionList> _worldSubRegions;
     std::string _worldLevel = "world";
     std::optional<std::string> _worldContinent;
@@ -531,7 +531,7 @@ private:
     // Counts the levels shown, so that a level's geometry is built once for
     // it and for the canvas size, not for every frame.
     std::uint64_t _worldLevelGeneration = 0;
-    Rendering::RegionPickerLayer _worldMapLayer;
+    Basemap::RegionPickerLayer _worldMapLayer;
 };
 
 // One use of the open map's database off the UI thread, for as long as the

@@ -55,7 +55,7 @@ Platform::FireAndForget MainPage::EnsureWorldBasemapAsync()
     if (_basemap->IsLoaded || IsBasemapLoading) co_return;
     const std::weak_ptr<bool> alive = _alive;
     // The load goes on with the renderer even if the page goes meanwhile.
-    const std::shared_ptr<Rendering::WorldBasemapRenderer> basemap = _basemap;
+    const std::shared_ptr<Basemap::WorldBasemapRenderer> basemap = _basemap;
     IsBasemapLoading = true;
     co_await basemap->EnsureLoadedAsync(); // never fails
     if (alive.expired()) co_return;

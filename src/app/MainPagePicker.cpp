@@ -13,8 +13,8 @@
 namespace Kelvane {
 
 using Platform::Visibility;
-using Rendering::GeoToCanvas;
-using Rendering::RegionPicker;
+using Basemap::GeoToCanvas;
+using Basemap::RegionPicker;
 
 namespace {
 
@@ -125,12 +125,12 @@ Platform::FireAndForget MainPage::ShowWorldMapLevelAsync(std::string level, std:
             if (child->Geometry && !child->Geometry->empty()) subRegions.push_back(std::move(child));
         }
         if (subRegions.empty()) {
-            Download::NaturalEarthIndex::CountryPointer country = _countries->GetCountryByIso(*key);
+            Basemap::NaturalEarthIndex::CountryPointer country = _countries->GetCountryByIso(*key);
             if (!country) {
                 OpenRegionBrowser(region->Id);
                 co_return;
             }
-            _worldShapes = Download::NaturalEarthIndex::CountryList{std::move(country)};
+            _worldShapes = Basemap::NaturalEarthIndex::CountryList{std::move(country)};
             SetWorldMapBoundsFromCountries(*_worldShapes);
         } else {
             _worldSubRegions = std::move(subRegions);
@@ -164,7 +164,7 @@ Platform::FireAndForget MainPage::LoadRegionOutlinesAsync()
     for (Platform::TaskCompletionSource<void>& waiter : waiters) waiter.TrySetResult();
 }
 
-void MainPage::OnWorldMapCountryTapped(Download::NaturalEarthIndex::CountryPointer country)
+void MainPage::OnWorldMapCountryTapped(Basemap::NaturalEarthIndex::CountryPointer country)
 {
     if (_worldLevel == "world") {
         _worldLevelStack.emplace_back("world");
@@ -232,7 +232,7 @@ void MainPage::DrawWorldMapCountries(Platform::CanvasDrawingSession& drawingSess
 {
     const OrderedStringSet installedIds = LoadInstalledRegions();
     const auto isInstalled = [&](std::string_view id) { return installedIds.Contains(id); };
-    const Download::NaturalEarthIndex::CountryList& countries = *_worldShapes;
+    const Basemap::NaturalEarthIndex::CountryList& countries = *_worldShapes;
     if (!_worldMapLayer.IsBuiltFor(_worldLevelGeneration, transform)) {
         _worldMapLayer.Begin(_worldLevelGeneration, transform);
         for (std::size_t i = 0; i < countries.size(); ++i) {
@@ -301,7 +301,7 @@ void MainPage::SetWorldMapBounds(const Data::MapBounds& box) noexcept
     _worldMaxLon = box.MaxLon;
 }
 
-void MainPage::SetWorldMapBoundsFromCountries(const Download::NaturalEarthIndex::CountryList& countries)
+void MainPage::SetWorldMapBoundsFromCountries(const Basemap::NaturalEarthIndex::CountryList& countries)
 {
     SetWorldMapBounds(RegionPicker::BoundsFromCountries(countries));
 }

@@ -1,6 +1,6 @@
 #include "basemap/GeoToCanvas.h"
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 
 GeoToCanvas GeoToCanvas::FromPickerFit(const Data::MapBounds& box, float width, float height) noexcept
 {
@@ -27,4 +27,4 @@ GeoToCanvas GeoToCanvas::FromPickerFit(const Data::MapBounds& box, float width, 
     return fit;
 }
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

@@ -4,7 +4,7 @@
 #include "data/MapBounds.h"
 #include "rendering/ScreenPoint.h"
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 
 // The region picker's equirectangular fit of a geographic box into a canvas:
 // plain degrees, the box's aspect kept, 16 px of margin on every side.
@@ -26,9 +26,9 @@ struct GeoToCanvas {
     static GeoToCanvas FromPickerFit(const Data::MapBounds& box, float width, float height) noexcept;
 
     // The products in double, narrowed before the single-precision addition.
-    ScreenPoint Map(double lat, double lon) const noexcept
+    Rendering::ScreenPoint Map(double lat, double lon) const noexcept
     {
-        return ScreenPoint{static_cast<float>((lon - MinLon) / LonSpan * DrawWidth) + OffsetX,
+        return Rendering::ScreenPoint{static_cast<float>((lon - MinLon) / LonSpan * DrawWidth) + OffsetX,
                            static_cast<float>((MaxLat - lat) / LatSpan * DrawHeight) + OffsetY};
     }
 
@@ -43,4 +43,4 @@ struct GeoToCanvas {
     }
 };
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

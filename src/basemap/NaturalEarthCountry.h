@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Kelvane::Download {
+namespace Kelvane::Basemap {
 
 // One country of a Natural Earth countries file, as NaturalEarthIndex reads
 // it; never changed afterwards.
@@ -23,4 +23,4 @@ struct NaturalEarthCountry {
     std::vector<Ring> Rings;
 };
 
-} // namespace Kelvane::Download
+} // namespace Kelvane::Basemap

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace Kelvane::Download {
+namespace Kelvane::Basemap {
 
 namespace {
 
@@ -167,7 +167,7 @@ NaturalEarthIndex::CountryPointer NaturalEarthIndex::FindCountryAt(double lat, d
 
 bool NaturalEarthIndex::PointInRing(std::span<const Data::GeoPoint> ring, double lat, double lon) noexcept
 {
-    return Rendering::RegionPicker::IsPointInRing(ring, lat, lon);
+    return RegionPicker::IsPointInRing(ring, lat, lon);
 }
 
-} // namespace Kelvane::Download
+} // namespace Kelvane::Basemap

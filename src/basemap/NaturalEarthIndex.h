@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Kelvane::Download {
+namespace Kelvane::Basemap {
 
 // The Natural Earth countries of one packaged asset, in file order, with
 // lookups by continent, by ISO code and by point. Empty until the first
@@ -77,4 +77,4 @@ private:
     bool _isLoaded = false;
 };
 
-} // namespace Kelvane::Download
+} // namespace Kelvane::Basemap

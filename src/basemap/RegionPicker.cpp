@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 
 namespace {
 
@@ -33,7 +33,7 @@ Data::MapBounds RegionPicker::BoxBuilder::Result(double margin) const noexcept
     return Data::MapBounds{_minLat - margin, _maxLat + margin, _minLon - margin, _maxLon + margin};
 }
 
-std::optional<RegionPicker::RingList> RegionPicker::GetDisplayRings(const Download::NaturalEarthCountry& country)
+std::optional<RegionPicker::RingList> RegionPicker::GetDisplayRings(const NaturalEarthCountry& country)
 {
     RingList rings = DropOutlyingRings(country.Rings);
     if (country.Continent != "Oceania") return rings;
@@ -72,4 +72,4 @@ Platform::Color RegionPicker::GetDownloadStatusColor(std::int32_t total, std::in
     return InstalledColor;
 }
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

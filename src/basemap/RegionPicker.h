@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 
 // The geometry and colour rules of the region picker, apart from any page or
 // canvas: which rings of a country are shown, the tap test, the box a level
@@ -21,7 +21,7 @@ namespace Kelvane::Rendering {
 // download state. Rings are lists of points with Lat and Lon members.
 class RegionPicker {
 public:
-    using Ring = Download::NaturalEarthCountry::Ring;
+    using Ring = NaturalEarthCountry::Ring;
     using RingList = std::vector<Ring>;
 
     static constexpr Platform::Color BackgroundColor = Platform::Color::FromArgb(0xFF1E283Au);
@@ -64,7 +64,7 @@ public:
 
     // A country's rings without outlying islands; for Oceania only the rings
     // of non-negative mean longitude. None when nothing is left to show.
-    static std::optional<RingList> GetDisplayRings(const Download::NaturalEarthCountry& country);
+    static std::optional<RingList> GetDisplayRings(const NaturalEarthCountry& country);
     // The rings whose mean position lies within 30 degrees (latitude and
     // longitude apart) of the mean of the ring with the most points.
     static RingList DropOutlyingRings(const RingList& rings);
@@ -189,7 +189,7 @@ public:
     // Per continent, the leaves of all its countries that the catalogue knows by their code.
     using ContinentStates = std::map<std::string, DownloadState, std::less<>>;
     template <class Catalog, class IsInstalled>
-    static ContinentStates CountContinents(const Download::NaturalEarthIndex& countries, const Catalog& catalog,
+    static ContinentStates CountContinents(const NaturalEarthIndex& countries, const Catalog& catalog,
                                            const IsInstalled& isInstalled)
     {
         ContinentStates states;
@@ -208,7 +208,7 @@ public:
     }
     // A country's own colour: that of the leaves of its catalogue region.
     template <class Catalog, class IsInstalled>
-    static Platform::Color GetCountryColor(const Download::NaturalEarthCountry& country, const Catalog& catalog,
+    static Platform::Color GetCountryColor(const NaturalEarthCountry& country, const Catalog& catalog,
                                            const IsInstalled& isInstalled)
     {
         const auto region = catalog.FindRegionByIso(country.IsoA2);
@@ -243,4 +243,4 @@ public:
     }
 };
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
+
+using Rendering::ScreenPoint;
 
 namespace {
 
@@ -72,4 +74,4 @@ void RegionPickerLayer::Draw(Platform::CanvasDrawingSession& drawingSession,
     }
 }
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 
 // The shapes of one region picker level as canvas geometry, built once for a
 // level and a canvas size and drawn by every frame with that frame's fill
@@ -84,9 +84,9 @@ private:
     GeoToCanvas _transform;
     bool _built = false;
     // Scratch space of the build, kept with its capacity.
-    std::vector<ScreenPoint> _mapped;
+    std::vector<Rendering::ScreenPoint> _mapped;
     std::vector<std::uint8_t> _keep;
     std::vector<std::pair<std::size_t, std::size_t>> _spans;
 };
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

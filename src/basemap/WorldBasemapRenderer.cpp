@@ -11,7 +11,11 @@
 #include <array>
 #include <cmath>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
+
+using Rendering::MapTheme;
+using Rendering::MapViewport;
+using Rendering::ScreenPoint;
 
 namespace {
 
@@ -71,12 +75,12 @@ Platform::Task<void> WorldBasemapRenderer::EnsureLoadedAsync()
     if (IsLoaded || IsLoading) co_return;
     IsLoading = true;
     try {
-        Download::NaturalEarthIndex index;
+        NaturalEarthIndex index;
         Platform::Task<void> loading = index.LoadAsync("110m");
         co_await loading;
         std::vector<Ring> rings;
         for (const auto& country : *index.GetAllCountries()) {
-            for (const Download::NaturalEarthCountry::Ring& points : country->Rings) {
+            for (const NaturalEarthCountry::Ring& points : country->Rings) {
                 if (points.size() < 3) continue;
                 Ring ring;
                 ring.Lats.resize(points.size());
@@ -228,4 +232,4 @@ std::int32_t WorldBasemapRenderer::GetHighestRankDrawn(double zoom) noexcept
     return rank < 10 ? static_cast<std::int32_t>(rank) : 10;
 }
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

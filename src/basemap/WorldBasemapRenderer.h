@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 
 // The coarse world map under the detailed one: sea, the land of the Natural
 // Earth 1:110m countries with thin borders, and populated places whose number
@@ -55,7 +55,7 @@ public:
 
     // Draws nothing until loaded. Errors of the drawing session propagate.
     void Draw(Platform::CanvasDrawingSession& drawingSession, Platform::ICanvasResourceCreator& resourceCreator,
-              const MapViewport& viewport, const MapTheme& theme);
+              const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme);
 
     // 0 for ranks up to 1, 1 up to 3, 2 up to 6, else 3.
     static int GetPlaceTier(std::int32_t scaleRank) noexcept;
@@ -80,9 +80,9 @@ public:
     double CachedHeight = 0;
 
 private:
-    void GetCountryGeometry(Platform::ICanvasResourceCreator& resourceCreator, const MapViewport& viewport);
-    void DrawPlaces(Platform::CanvasDrawingSession& drawingSession, const MapViewport& viewport,
-                    const MapTheme& theme) const;
+    void GetCountryGeometry(Platform::ICanvasResourceCreator& resourceCreator, const Rendering::MapViewport& viewport);
+    void DrawPlaces(Platform::CanvasDrawingSession& drawingSession, const Rendering::MapViewport& viewport,
+                    const Rendering::MapTheme& theme) const;
 };
 
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

@@ -39,7 +39,7 @@ protected:
 
     static bool HasPackagedCountries()
     {
-        return std::filesystem::exists(Platform::AssetFolder::GetFilePath(Download::NaturalEarthIndex::Countries50mAsset));
+        return std::filesystem::exists(Platform::AssetFolder::GetFilePath(Basemap::NaturalEarthIndex::Countries50mAsset));
     }
 
     // Centres the view there and waits until the offer is of that region.

@@ -23,7 +23,7 @@ struct PickerProbe {
     const std::string& Level() const { return Page._worldLevel; }
     const std::vector<std::string>& Stack() const { return Page._worldLevelStack; }
     const std::vector<std::string>& BrowseStack() const { return Page._browseStack; }
-    const std::optional<Download::NaturalEarthIndex::CountryList>& Shapes() const { return Page._worldShapes; }
+    const std::optional<Basemap::NaturalEarthIndex::CountryList>& Shapes() const { return Page._worldShapes; }
     const std::optional<Download::GeofabrikIndex::RegionList>& SubRegions() const { return Page._worldSubRegions; }
     Data::MapBounds Box() const { return Page.WorldMapBounds(); }
     std::string Title() const { return Page.TxtWorldMapTitle->Text(); }
@@ -31,13 +31,13 @@ struct PickerProbe {
     Platform::Grid& Panel() const { return *Page.WorldMapPanel; }
     Platform::CanvasControl& Canvas() const { return *Page.WorldMapCanvas; }
     const Download::GeofabrikIndex& Catalog() const { return *Page._catalog; }
-    const Download::NaturalEarthIndex& Countries() const { return *Page._countries; }
+    const Basemap::NaturalEarthIndex& Countries() const { return *Page._countries; }
     bool OutlinesLoading() const { return Page._geometryIndex->IsLoading(); }
     std::size_t OutlineWaiters() const { return Page._geometryIndexWaiters.size(); }
 
-    Rendering::GeoToCanvas Fit() const
+    Basemap::GeoToCanvas Fit() const
     {
-        return Rendering::GeoToCanvas::FromPickerFit(Box(), static_cast<float>(Canvas().ActualWidth()),
+        return Basemap::GeoToCanvas::FromPickerFit(Box(), static_cast<float>(Canvas().ActualWidth()),
                                                      static_cast<float>(Canvas().ActualHeight()));
     }
     void Tap(Data::GeoPoint at)
@@ -65,7 +65,7 @@ namespace Testing {
 namespace {
 
 using Platform::Visibility;
-using Rendering::RegionPicker;
+using Basemap::RegionPicker;
 
 // The page with the real catalogue, its outlines and the 1:50m countries, at
 // 1280 x 800, on the installed maps (no map is installed).
@@ -76,7 +76,7 @@ protected:
         _index = SharedDataFile("geofabrik/index-v1-nogeom.json");
         _outlines = SharedDataFile("geofabrik/index-v1.json");
         if (!_index || !_outlines) GTEST_SKIP() << "no catalogue in the shared data";
-        const auto countries = Platform::AssetFolder::GetFilePath(Download::NaturalEarthIndex::Countries50mAsset);
+        const auto countries = Platform::AssetFolder::GetFilePath(Basemap::NaturalEarthIndex::Countries50mAsset);
         if (!std::filesystem::exists(countries)) {
             GTEST_SKIP() << "no packaged countries";
         }
@@ -116,7 +116,7 @@ protected:
         RegionPicker::BoxBuilder box;
         box.AddRings(rings);
         const Data::MapBounds bounds = box.Result(0);
-        const Rendering::GeoToCanvas fit = Picker().Fit();
+        const Basemap::GeoToCanvas fit = Picker().Fit();
         constexpr int Steps = 80;
         std::vector<std::pair<int, int>> cells;
         for (int row = 1; row < Steps; ++row) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 using Kelvane::Data::GeoPoint;
-using Kelvane::Download::NaturalEarthCountry;
-using Kelvane::Download::NaturalEarthIndex;
+using Kelvane::Basemap::NaturalEarthCountry;
+using Kelvane::Basemap::NaturalEarthIndex;
 using Kelvane::Platform::RunUntilComplete;
 using Kelvane::Testing::TemporaryAssets;
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-namespace Kelvane::Rendering {
+namespace Kelvane::Basemap {
 namespace {
 
 using Data::GeoPoint;
 using Download::GeofabrikRegion;
-using Download::NaturalEarthCountry;
 using Download::OutlinePoint;
 using Download::OutlineRing;
 using Platform::Color;
+using Rendering::ScreenPoint;
 
 // A closed square of side `size` degrees with its lower left corner at (lat, lon).
 RegionPicker::Ring Square(double lat, double lon, double size = 1, int extraPoints = 0)
@@ -274,4 +274,4 @@ TEST_F(RegionPickerLayerTest, ARingAcrossTheAntimeridianIsDrawnInOnePiece)
 }
 
 } // namespace
-} // namespace Kelvane::Rendering
+} // namespace Kelvane::Basemap

@@ -19,7 +19,7 @@ using Kelvane::Platform::Color;
 using Kelvane::Platform::RunUntilComplete;
 using Kelvane::Rendering::MapTheme;
 using Kelvane::Rendering::MapViewport;
-using Kelvane::Rendering::WorldBasemapRenderer;
+using Kelvane::Basemap::WorldBasemapRenderer;
 using Kelvane::Testing::TemporaryAssets;
 
 namespace {

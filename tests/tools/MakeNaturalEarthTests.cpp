@@ -22,9 +22,9 @@
 
 extern char** environ;
 
-using Kelvane::Download::NaturalEarthIndex;
+using Kelvane::Basemap::NaturalEarthIndex;
 using Kelvane::Platform::RunUntilComplete;
-using Kelvane::Rendering::WorldBasemapRenderer;
+using Kelvane::Basemap::WorldBasemapRenderer;
 using nlohmann::json;
 
 namespace {
