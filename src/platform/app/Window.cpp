@@ -4,6 +4,7 @@
 #include "platform/app/Page.h"
 #include "platform/app/SystemNavigationManager.h"
 #include "platform/app/detail/WindowFit.h"
+#include "platform/ui/GtkDialogHost.h"
 #include "platform/ui/detail/Guarded.h"
 
 #include <gtkmm/eventcontrollerkey.h>
@@ -47,7 +48,10 @@ Window::~Window()
     if (!_closed) {
         for (const auto& controller : _controllers) _window->remove_controller(controller);
     }
-    if (current == this) current = _previous;
+    if (current == this) {
+        current = _previous;
+        GtkDialogHost::SetParentWindow(current ? &current->GtkWindow() : nullptr);
+    }
 }
 
 Window& Window::Current()
@@ -62,6 +66,7 @@ void Window::Wire()
 {
     _previous = current;
     current = this;
+    GtkDialogHost::SetParentWindow(_window);
 
     _connections.push_back(_window->signal_close_request().connect([this] { return OnCloseRequest(); }, false));
     _connections.push_back(_window->property_visible().signal_changed().connect([this] { UpdateVisible(); }));

@@ -10,10 +10,17 @@
 
 namespace Kelvane::Platform {
 
+namespace {
+
+Gtk::Window* parentWindow = nullptr;
+
+} // namespace
+
 Task<UICommand> GtkDialogHost::ShowMessageDialogAsync(const MessageDialog& dialog)
 {
     const std::vector<UICommand> commands = dialog.ShownCommands();
     Detail::DialogWindow::Settings settings;
+    settings.Parent = parentWindow;
     settings.Title = dialog.Title();
     for (const UICommand& command : commands) settings.Buttons.push_back(command.Label);
     if (dialog.Commands().empty()) {
@@ -47,6 +54,7 @@ Task<UICommand> GtkDialogHost::ShowMessageDialogAsync(const MessageDialog& dialo
 Task<ContentDialogResult> GtkDialogHost::ShowContentDialogAsync(ContentDialog& dialog)
 {
     Detail::DialogWindow::Settings settings;
+    settings.Parent = parentWindow;
     settings.Title = dialog.Title();
     std::vector<ContentDialogResult> results;
     const std::pair<const std::string*, ContentDialogResult> buttons[] = {
@@ -90,5 +98,7 @@ Gtk::Window* GtkDialogHost::OpenDialog() noexcept
     Detail::DialogWindow* dialog = Detail::DialogWindow::Open();
     return dialog ? &dialog->Window() : nullptr;
 }
+
+void GtkDialogHost::SetParentWindow(Gtk::Window* window) noexcept { parentWindow = window; }
 
 } // namespace Kelvane::Platform

@@ -1,6 +1,5 @@
 #include "platform/ui/detail/DialogWindow.h"
 
-#include "platform/app/Window.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/ui/detail/Guarded.h"
 #include "platform/ui/detail/OwnedWidget.h"
@@ -59,10 +58,9 @@ void DialogWindow::Build()
     _window->set_title(_settings.Title);
     // As wide as a phone's screen, and never wider than the window it belongs to.
     int width = 360;
-    if (Platform::Window::HasCurrent()) {
-        Gtk::Window& parent = Platform::Window::Current().GtkWindow();
-        _window->set_transient_for(parent);
-        if (parent.get_width() > 0) width = std::min(width, parent.get_width());
+    if (Gtk::Window* parent = _settings.Parent) {
+        _window->set_transient_for(*parent);
+        if (parent->get_width() > 0) width = std::min(width, parent->get_width());
     }
     _window->set_default_size(width, -1);
     _window->add_css_class("kelvane-dialog");
@@ -83,8 +81,7 @@ void DialogWindow::Build()
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller->set_propagate_natural_height(true);
-    int parentHeight = 0;
-    if (Platform::Window::HasCurrent()) parentHeight = Platform::Window::Current().GtkWindow().get_height();
+    const int parentHeight = _settings.Parent ? _settings.Parent->get_height() : 0;
     scroller->set_max_content_height(parentHeight > 0 ? std::max(MinScrollHeight, parentHeight - ChromeHeight)
                                                       : DefaultScrollHeight);
     scroller->set_child(*_contentArea);

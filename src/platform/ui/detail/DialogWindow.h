@@ -19,6 +19,8 @@ namespace Kelvane::Platform::Detail {
 class DialogWindow : public std::enable_shared_from_this<DialogWindow> {
 public:
     struct Settings {
+        // The window it belongs to and fits within, when there is one.
+        Gtk::Window* Parent = nullptr;
         std::string Title;
         std::vector<std::string> Buttons;
         std::optional<int> DefaultButton;

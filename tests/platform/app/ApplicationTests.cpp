@@ -5,6 +5,9 @@
 #include "platform/app/SystemNavigationManager.h"
 #include "platform/app/Window.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/RunUntilComplete.h"
+#include "platform/ui/GtkDialogHost.h"
+#include "platform/ui/MessageDialog.h"
 #include "support/GtkTest.h"
 #include "support/WindowManager.h"
 
@@ -121,6 +124,29 @@ class FailingPage final : public Page {
 public:
     FailingPage() { throw std::runtime_error("no markup"); }
 };
+
+// The window a dialog shown now is transient for, or nullptr.
+Gtk::Window* ParentOfADialog()
+{
+    Task<UICommand> shown = MessageDialog("Saved.", "Kelvane").ShowAsync();
+    Gtk::Window* dialog = GtkDialogHost::OpenDialog();
+    if (!dialog) return nullptr;
+    Gtk::Window* parent = dialog->get_transient_for();
+    gtk_widget_activate_action(GTK_WIDGET(dialog->gobj()), "dialog.choose", "i", 0);
+    RunUntilComplete(std::move(shown));
+    return parent;
+}
+
+TEST_F(ApplicationObjectTest, ADialogBelongsToTheNewestWindowAlive)
+{
+    EXPECT_EQ(ParentOfADialog(), nullptr);
+    Window first;
+    {
+        Window second;
+        EXPECT_EQ(ParentOfADialog(), &second.GtkWindow());
+    }
+    EXPECT_EQ(ParentOfADialog(), &first.GtkWindow());
+}
 
 TEST_F(ApplicationObjectTest, APageLoadsInTheWindowAndUnloadsWhenItCloses)
 {
