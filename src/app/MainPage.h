@@ -100,7 +100,7 @@ public:
     // The markup file in the assets folder.
     static constexpr std::string_view MarkupFileName = "MainPage.ui";
 
-    // A compass heading is ignored this long after a GPS course (100 ns ticks).
+    // A compass heading is ignored this long after a GPS course (in UtcClock::Ticks).
     static constexpr std::int64_t GpsCourseHoldTicks = 40'000'000;
 
     MainPage();

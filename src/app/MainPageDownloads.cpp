@@ -40,14 +40,14 @@ constexpr std::string_view StalledText = "Download stalled \u2014 no data receiv
 constexpr std::string_view PartialKeptText = "The partial download is kept. Tap Retry to resume.";
 constexpr std::string_view AlreadyFinishedText = "The import had already finished.";
 
-// "F1" of a byte count in MB.
+// A byte count in MB, with one decimal.
 std::string Megabytes(std::int64_t bytes)
 {
     return NumberText::Fixed(static_cast<double>(bytes) * (1.0 / 1048576.0), 1);
 }
 
-// "N0": a whole number with the locale's group separator (a comma where the
-// locale has none, as the invariant culture writes it).
+// A whole number with the locale's thousands separator, or a comma where the
+// locale has none.
 std::string GroupedWholeNumber(std::int64_t value)
 {
     const std::lconv* conventions = std::localeconv();

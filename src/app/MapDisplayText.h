@@ -15,7 +15,7 @@ class MapDisplayText {
 public:
     MapDisplayText() = delete;
 
-    // "{0} B", "{0:F0} KB", "{0:F1} MB" or "{0:F1} GB" in steps of 1024.
+    // Bytes as "<n> B", KB with no decimals, MB or GB with one, in steps of 1024.
     static std::string FormatSize(std::int64_t bytes);
     // The last "/" segment, its "-" words capitalised and joined by blanks:
     // "us/new-york" gives "New York".

@@ -28,7 +28,7 @@ constexpr ZoomTable<8> RoadFilters{{
     {16, "subtype NOT IN ('service')"},
 }};
 
-// Areas written as the general number format writes them.
+// Areas written as printf's %G writes them.
 constexpr ZoomTable<7> MinimumAreas{{
     {4, "0.5"},
     {6, "0.05"},

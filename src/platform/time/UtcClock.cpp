@@ -21,7 +21,6 @@ std::function<std::int64_t()>& Override()
 std::int64_t UtcClock::NowTicks()
 {
     if (const auto& now = Override()) return now();
-    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
     return UnixEpochTicks +
            std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
