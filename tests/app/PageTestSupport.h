@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,8 +228,9 @@ protected:
     std::filesystem::path MapFile(const std::string& mapId) { return Platform::GetDatabasePath(mapId); }
     void SetNames(std::string_view json) { _home.Store()->SetString("map_names", json); }
 
-    // Location allowed, no fix yet: the page's GPS starts and waits.
-    ScriptedGeoClue _geoclue;
+    // Location allowed, no fix yet: the page's GPS starts and waits. Reset,
+    // the bus has no location service.
+    std::optional<ScriptedGeoClue> _geoclue{std::in_place};
     ScopedHome _home;
     Platform::ScriptedDialogHost _dialogs;
     Platform::Application _application{false};
