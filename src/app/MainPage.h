@@ -234,6 +234,8 @@ private:
     // The map manager: installed maps, switching, deletion (MainPageMapManager.cpp).
     void ShowMapManager(bool browse);
     Platform::FireAndForget RefreshMyMapsList();
+    // The list from the records now and the catalogue as loaded now.
+    void FillMyMapsList();
     std::string GetMapIdForRegion(const std::string& regionId);
     static std::string FormatSize(std::int64_t bytes);
     static std::string FormatRegionId(std::string_view regionId);
@@ -261,6 +263,9 @@ private:
     // The map details dialog (MainPageMapDetails.cpp).
     Platform::FireAndForget MapItem_Tapped(Platform::StackPanel& sender, Platform::TappedRoutedEventArgs& e);
     void BuildMapRegionsContent(const std::vector<std::string>& regionIds, Platform::StackPanel& panel);
+    // Loads the catalogue and builds the panel again with its names and groups.
+    Platform::FireAndForget FillInMapRegionsAsync(std::vector<std::string> regionIds,
+                                                  std::shared_ptr<Platform::StackPanel> panel);
 
     // The open map's database is used off the UI thread by its opening and by
     // the renderer's cache refreshes: these count those uses, and closing the

@@ -43,13 +43,20 @@ void MainPage::ShowMapManager(bool browse)
 
 Platform::FireAndForget MainPage::RefreshMyMapsList()
 {
+    // The rows come from the records at once: the catalogue, which may take
+    // long to come or never come, only tells the maps of more regions.
+    FillMyMapsList();
+    if (!_catalog || _catalog->IsLoaded()) co_return;
     const std::weak_ptr<bool> alive = _alive;
-    if (_catalog && !_catalog->IsLoaded()) {
-        // Without the catalogue the records and the ids' segments tell the regions' maps.
-        co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
-    }
+    const std::exception_ptr failure = co_await LoadCatalogAsync();
+    // One that fails changes nothing shown.
+    if (alive.expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
+    FillMyMapsList();
+}
 
+void MainPage::FillMyMapsList()
+{
+    // Without the catalogue the records and the ids' segments tell the regions' maps.
     const OrderedStringMap names = LoadMapNames();
     const OrderedStringSet installed = LoadInstalledRegions();
     std::vector<DownloadedMapItem> items;

@@ -274,7 +274,8 @@ TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsI
     ASSERT_TRUE(WaitForJobEnd());
     // The download went well; the file it brought is no extract.
     EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
-    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Import failed: ")) << Downloads().ProgressStatus().Text();
+    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Import failed: "))
+        << Downloads().ProgressStatus().Text();
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
     EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));

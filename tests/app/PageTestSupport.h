@@ -53,6 +53,8 @@ struct MainPageProbe {
                (!Page._renderer || !Page._renderer->IsRefreshing);
     }
     bool ContentLoaded() const { return Page._contentLoaded; }
+    bool CatalogueLoading() const { return Page._catalog && Page._catalog->IsLoading(); }
+    bool CatalogueLoaded() const { return Page._catalog && Page._catalog->IsLoaded(); }
 
     Platform::CanvasControl& MapCanvas() { return *Page.MapCanvas; }
     Platform::TextBlock& TxtZoom() { return *Page.TxtZoom; }
