@@ -373,6 +373,8 @@ private:
     bool _viewportSavedBeforeStart = false;
     // Why the constructor could not read the settings; start-up fails with it.
     std::exception_ptr _settingsFailure;
+    // The settings were reset after a damaged file: start-up says so.
+    std::string _settingsResetNotice;
     // The map texts waiting for their dialog, and whether one is up.
     std::deque<std::string> _mapNotices;
     bool _showingMapNotices = false;
