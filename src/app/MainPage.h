@@ -243,7 +243,12 @@ private:
     std::string BuildMapDisplayName(const std::string& mapId, const std::string& regionId);
     Platform::Task<void> SwitchToMap(std::string mapId);
     void ShowImportedMap();
+    // Centres the view on the open map, zoomed in when the map would be too
+    // small to see (MapViewport::IsSmallOnScreen).
     void CenterOnMap();
+    void ZoomToSmallMap(const Data::MapBounds& box);
+    // A fit asked for before the canvas had its size.
+    std::optional<Data::MapBounds> _pendingMapFit;
     // Deletes a broken map's files, or moves a foreign database aside, and
     // drops its records, as BrokenMapFile::Judge found; logs it with the file
     // and the cause and answers the text the user reads. A foreign file that

@@ -6,6 +6,7 @@
 #include "app/MapDisplayText.h"
 #include "app/PageSettings.h"
 #include "data/BrokenMapError.h"
+#include "data/InterruptedImport.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/OperationCanceledException.h"
@@ -201,6 +202,18 @@ void MainPage::CenterOnMap()
     if (!bounds) return;
     _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) * 0.5;
     _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) * 0.5;
+    ZoomToSmallMap(*bounds);
+}
+
+void MainPage::ZoomToSmallMap(const Data::MapBounds& box)
+{
+    // Before the canvas has its size, the fit waits for it.
+    if (_viewport.Width <= 0 || _viewport.Height <= 0) {
+        _pendingMapFit = box;
+        return;
+    }
+    _pendingMapFit.reset();
+    if (_viewport.IsSmallOnScreen(box)) _viewport.Zoom = _viewport.WholeZoomToFit(box);
 }
 
 void MainPage::ShowImportedMap()
@@ -226,6 +239,17 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
     // A failed write of the settings never costs the map its files.
     bool storing = false;
     try {
+        {
+            // What an interrupted import left is settled first; a map still
+            // locked keeps its marker for the next try.
+            MapWorkScope settling(*this);
+            const auto settle = [path] { return Data::InterruptedImport::Recover(path); };
+            Platform::Task<std::optional<std::string>> recovery = Platform::RunOnThreadPool(settle);
+            const std::optional<std::string> kept = co_await recovery;
+            if (alive.expired()) co_return;
+            if (kept) Log("Interrupted import of '" + path.string() + "' not settled yet: " + *kept);
+        }
+        if (_database != database) co_return;
         Data::BrokenMapFile::CheckBeforeOpening(path);
         {
             MapWorkScope opening(*this);

@@ -107,10 +107,7 @@ Platform::Task<void> MainPage::InitializeAsync()
             if (database->HasWays()) {
                 Log("Creating renderer...");
                 _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
-                if (const auto bounds = database->GetBounds(); bounds && !HasSavedViewport()) {
-                    _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) / 2;
-                    _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) / 2;
-                }
+                if (!HasSavedViewport()) CenterOnMap();
                 Log("Showing map...");
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
                 StartGps();
