@@ -8,6 +8,7 @@
 #include "platform/app/DisplayRequest.h"
 #include "platform/app/SystemNavigationManager.h"
 #include "platform/app/Window.h"
+#include "platform/async/FailureHooks.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/storage/DamagedSettingsException.h"
 #include "platform/storage/SettingsStore.h"
@@ -176,7 +177,7 @@ MainPage::MainPage()
                 _settingsFailure = std::current_exception();
                 return;
             }
-            Log(e.what());
+            Log("Settings reset: " + Platform::FailureHooks::Describe(std::current_exception()));
             _settingsResetNotice = "Kelvane's settings file '" + e.Path().string() +
                                    "' was damaged, so the settings have been reset. The damaged file was kept as '" +
                                    e.KeptAs()->string() + "'.";

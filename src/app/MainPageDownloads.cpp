@@ -260,6 +260,10 @@ Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, s
     // Behind the overlay the map recorded as active is drawn again, for when it is closed.
     co_await RestoreActiveMapAsync();
     if (alive.expired()) co_return;
+    const auto showError = [&] {
+        TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(failure));
+        TxtProgressDetail->SetText(std::string());
+    };
     // The title of the step that failed would stay above the failure's text.
     try {
         std::rethrow_exception(failure);
@@ -269,11 +273,9 @@ Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, s
         TxtProgressDetail->SetText(std::move(stalledDetail));
     } catch (const ImportFailedException&) {
         TxtProgressTitle->SetText(std::string(ImportFailedTitle));
-        TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(std::current_exception()));
-        TxtProgressDetail->SetText(std::string());
+        showError();
     } catch (...) {
-        TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(std::current_exception()));
-        TxtProgressDetail->SetText(std::string());
+        showError();
     }
 }
 

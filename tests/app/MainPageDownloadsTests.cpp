@@ -338,7 +338,8 @@ TEST_F(MainPageDownloadsTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAga
     Downloads().DownloadRegion("liechtenstein");
     ASSERT_TRUE(WaitForJobStart());
     ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download failed: The extract holds no map data.");
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract holds no map data.");
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
     EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));

@@ -3,17 +3,13 @@
 
 #include "app/InstalledMapRecords.h"
 #include "data/InterruptedImport.h"
+#include "support/ImmutableFile.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
 #include <optional>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace Kelvane::Testing {
 namespace {
@@ -23,58 +19,6 @@ using Platform::Visibility;
 // Vaduz and Zurich: two small maps far enough apart to tell their centres.
 const std::vector<TestWay> VaduzWays{{47.14, 9.52}, {47.16, 9.54}};
 const std::vector<TestWay> ZurichWays{{47.36, 8.53}, {47.38, 8.55}};
-
-// A folder that nobody may write in, root included (who ignores the
-// permission bits): immutable while this lives.
-class UnwritableFolder {
-public:
-    explicit UnwritableFolder(const std::filesystem::path& path) : _path(path)
-    {
-        if (::geteuid() != 0) {
-            std::filesystem::permissions(_path, Writable, std::filesystem::perm_options::remove);
-            _made = true;
-            return;
-        }
-        _made = SetImmutable(true);
-    }
-    ~UnwritableFolder()
-    {
-        if (!_made) return;
-        if (::geteuid() != 0) {
-            std::filesystem::permissions(_path, std::filesystem::perms::owner_write,
-                                         std::filesystem::perm_options::add);
-        } else {
-            SetImmutable(false);
-        }
-    }
-    UnwritableFolder(const UnwritableFolder&) = delete;
-    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
-
-    // False on a file system without the immutable flag.
-    bool Made() const noexcept { return _made; }
-
-private:
-    static constexpr std::filesystem::perms Writable = std::filesystem::perms::owner_write |
-                                                       std::filesystem::perms::group_write |
-                                                       std::filesystem::perms::others_write;
-
-    bool SetImmutable(bool on) const
-    {
-        const int fd = ::open(_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    std::filesystem::path _path;
-    bool _made = false;
-};
 
 class StartupTests : public PageTest {
 protected:
@@ -430,8 +374,9 @@ TEST_F(StartupTests, ALocalFolderThatCannotBeWrittenShowsItsPath)
 {
     const std::filesystem::path home = _home.Path() / "locked";
     std::filesystem::create_directory(home);
-    const UnwritableFolder locked(home);
-    if (!locked.Made()) GTEST_SKIP() << "the file system keeps no immutable flag";
+    // Root ignores the permission bits, not the immutable flag.
+    const ImmutableFile locked(home);
+    if (!locked.IsSet()) GTEST_SKIP() << "the file system keeps no immutable flag";
     StartInUnusableHome(home, "Kelvane cannot write to its data folder '" + home.string() + "'.");
 }
 
