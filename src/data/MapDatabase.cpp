@@ -339,14 +339,11 @@ bool MapDatabase::HasBoxIndex() noexcept
 {
     try {
         SqliteConnection& connection = Connection();
-        for (const std::string_view name : MapSchema::BoxIndexTables) {
-            SqliteStatement table(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = @name");
-            table.BindText("@name", name);
-            if (!table.Step()) return false;
+        {
+            SqliteStatement tables(connection, MapSchema::CountBoxIndexTables);
+            if (!tables.Step() || tables.GetInt64(0) != std::ssize(MapSchema::BoxIndexTables)) return false;
         }
-        SqliteStatement marker(connection, "SELECT marker.value IS (SELECT value FROM metadata WHERE key = "
-                                           "'import_date') FROM metadata AS marker WHERE marker.key = @key");
-        marker.BindText("@key", MapSchema::BoxIndexMarkerKey);
+        SqliteStatement marker(connection, MapSchema::BoxIndexMarkerMatches);
         return marker.Step() && marker.GetInt64(0) == 1;
     } catch (...) {
         return false;
@@ -357,10 +354,13 @@ void MapDatabase::BuildBoxIndex(const Platform::CancellationToken& token)
 {
     SqliteConnection& connection = Connection();
     token.ThrowIfCancellationRequested();
-    const Platform::SqliteCancellation cancellation(connection, token);
     try {
         SqliteTransaction transaction(connection);
-        for (const std::string_view sql : MapSchema::BuildBoxIndexStatements) connection.Execute(sql);
+        {
+            // Gone before the rollback, which must not be interrupted.
+            const Platform::SqliteCancellation cancellation(connection, token);
+            for (const std::string_view sql : MapSchema::BuildBoxIndexStatements) connection.Execute(sql);
+        }
         transaction.Commit();
     } catch (const SqliteException&) {
         // The interrupt's own error says less than the cancel that caused it.

@@ -47,7 +47,14 @@ struct MapSchema {
         "ways_box_2",
         "ways_box_3",
     }};
-    static constexpr std::string_view BoxIndexMarkerKey = "ways_box_import_date";
+    // How many of the box tables there are.
+    static constexpr std::string_view CountBoxIndexTables =
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+        "AND name IN ('ways_box_0', 'ways_box_1', 'ways_box_2', 'ways_box_3')";
+    // 1 when the marker holds the latest import's date (or both are absent), no row without the marker.
+    static constexpr std::string_view BoxIndexMarkerMatches =
+        "SELECT marker.value IS (SELECT value FROM metadata WHERE key = 'import_date') "
+        "FROM metadata AS marker WHERE marker.key = 'ways_box_import_date'";
 
     // One transaction: the tables and their marker appear together or not at all.
     static constexpr std::array<std::string_view, 13> BuildBoxIndexStatements{{
