@@ -473,6 +473,8 @@ private:
     // gives the token of its new cancellation source.
     Platform::CancellationToken BeginJob();
     void EndJob(bool failed);
+    // True, with the overlay saying so, when Cancel came after the job had finished.
+    bool FinishedDespiteCancel(const Platform::CancellationToken& token);
     // After a failed job or batch: the active map drawn again behind the
     // overlay, and the failure on it. A stall says the two texts given, any
     // other failure its own text after errorPrefix.
@@ -496,6 +498,9 @@ private:
     // nothing. While it imports, a job holds a MapWorkScope, so closing,
     // switching or deleting the open map waits for the import's end.
     bool _jobRunning = false;
+    // Set by the Cancel button for the running job; a cancel without it is
+    // the window's close, which keeps what was downloaded.
+    bool _cancelledByUser = false;
     bool _browseRowTemplateSet = false;
 
     // Region picker (MainPagePicker.cpp).

@@ -38,9 +38,13 @@ Platform::Task<void> MainPage::InitializeAsync()
     if (_settingsFailure) std::rethrow_exception(_settingsFailure);
     // An import that a crash or a kill ended leaves a marker: its map is settled before it could be registered.
     if (const std::filesystem::path maps = Platform::GetMapsFolder(); Data::InterruptedImport::AnyIn(maps)) {
-        const auto recover = [maps] { Data::InterruptedImport::RecoverFolder(maps); };
-        co_await Platform::RunOnThreadPool(recover);
+        const auto recover = [maps] { return Data::InterruptedImport::RecoverFolder(maps); };
+        auto recovering = Platform::RunOnThreadPool(recover);
+        const auto kept = co_await recovering;
         if (alive.expired()) co_return;
+        // Kept for the next try, at the next start or import into it.
+        for (const auto& [database, cause] : kept)
+            Log("Interrupted import of '" + database.string() + "' not settled yet: " + cause);
     }
     RegisterUnlistedMapFiles();
     _activeMapId = LoadActiveMapId();

@@ -38,4 +38,9 @@ bool SqliteConnection::IsInTransaction() const noexcept
     return sqlite3_get_autocommit(_handle.get()) == 0;
 }
 
+void SqliteConnection::Interrupt() noexcept
+{
+    sqlite3_interrupt(_handle.get());
+}
+
 } // namespace Kelvane::Platform

@@ -35,6 +35,10 @@ public:
 
     sqlite3* Handle() const noexcept { return _handle.get(); }
 
+    // Makes the statements running on the connection fail with SQLITE_INTERRUPT
+    // as soon as they can; safe from any thread while the connection is open.
+    void Interrupt() noexcept;
+
 private:
     friend class SqliteTransaction;
 
