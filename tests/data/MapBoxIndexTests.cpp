@@ -7,6 +7,7 @@
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/sqlite/SqliteStatement.h"
+#include "support/DatabaseDigest.h"
 #include "support/OsmBlockWriter.h"
 #include "support/PbfWriter.h"
 #include "support/SharedData.h"
@@ -113,54 +114,6 @@ bool AnyMentions(const std::vector<std::string>& statements, std::string_view te
 {
     return std::any_of(statements.begin(), statements.end(),
                        [text](const std::string& s) { return s.find(text) != std::string::npos; });
-}
-
-// FNV-1a over the schema and every row of every table, values with their types.
-std::string Digest(const std::filesystem::path& path)
-{
-    SqliteConnection connection(path);
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto add = [&hash](const void* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            hash ^= static_cast<const unsigned char*>(data)[i];
-            hash *= 1099511628211ull;
-        }
-    };
-    std::vector<std::string> tables;
-    {
-        SqliteStatement schema(connection, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master ORDER BY name");
-        while (schema.Step()) {
-            for (int column = 0; column < 5; ++column) {
-                const std::string_view text = schema.GetText(column);
-                add(text.data(), text.size());
-                add("|", 1);
-            }
-            if (schema.GetText(0) == "table") tables.emplace_back(schema.GetText(1));
-        }
-    }
-    for (const std::string& table : tables) {
-        add(table.data(), table.size());
-        SqliteStatement rows(connection, "SELECT * FROM \"" + table + "\"");
-        std::int64_t count = 0;
-        while (rows.Step()) {
-            ++count;
-            for (int column = 0; column < rows.ColumnCount(); ++column) {
-                const int type = sqlite3_column_type(rows.Handle(), column);
-                add(&type, sizeof type);
-                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-                    const double real = rows.GetDouble(column);
-                    const std::int64_t integer = rows.GetInt64(column);
-                    add(&real, sizeof real);
-                    add(&integer, sizeof integer);
-                } else if (type != SQLITE_NULL) {
-                    const auto blob = rows.GetBlob(column);
-                    add(blob.data(), blob.size());
-                }
-            }
-        }
-        add(&count, sizeof count);
-    }
-    return std::to_string(tables.size()) + " tables, " + std::to_string(hash);
 }
 
 // Builds the box tables in a child process whose page cache holds 10 pages,
@@ -297,13 +250,13 @@ TEST(MapBoxIndexTests, AKillDuringTheBuildLeavesTheMapAsItWasAndTheNextBuildComp
     WriteGrid(extract, 1, 6000);
     const auto original = folder / "original.osm.db";
     ImportInto(extract, original, "grid");
-    const std::string digest = Digest(original);
+    const std::string digest = DatabaseDigest(original);
 
     const auto scratch = folder / "scratch.osm.db";
     std::filesystem::copy_file(original, scratch);
     const std::int64_t changes = BuildInAChild(scratch, 0);
     ASSERT_GT(changes, 6000);
-    const std::string built = Digest(scratch);
+    const std::string built = DatabaseDigest(scratch);
     ASSERT_NE(built, digest);
 
     // Through the fills, and at the marker, the last change before the commit.
@@ -313,7 +266,7 @@ TEST(MapBoxIndexTests, AKillDuringTheBuildLeavesTheMapAsItWasAndTheNextBuildComp
         MapDatabase::DeleteFiles(map);
         std::filesystem::copy_file(original, map);
         ASSERT_EQ(BuildInAChild(map, moment), 0);
-        EXPECT_EQ(Digest(map), digest);
+        EXPECT_EQ(DatabaseDigest(map), digest);
         {
             MapDatabase database(map);
             database.Open();
@@ -322,7 +275,7 @@ TEST(MapBoxIndexTests, AKillDuringTheBuildLeavesTheMapAsItWasAndTheNextBuildComp
             database.BuildBoxIndex({});
             EXPECT_TRUE(database.HasBoxIndex());
         }
-        EXPECT_EQ(Digest(map), built);
+        EXPECT_EQ(DatabaseDigest(map), built);
     }
 }
 
@@ -333,14 +286,14 @@ TEST(MapBoxIndexTests, ACancelledBuildLeavesTheMapAsItWas)
     WriteGrid(extract, 1, 6000);
     const auto path = folder / "map.osm.db";
     ImportInto(extract, path, "grid");
-    const std::string digest = Digest(path);
+    const std::string digest = DatabaseDigest(path);
 
     MapDatabase database(path);
     database.Open();
     CancellationTokenSource cancelled;
     cancelled.Cancel();
     EXPECT_THROW(database.BuildBoxIndex(cancelled.Token()), OperationCanceledException);
-    EXPECT_EQ(Digest(path), digest);
+    EXPECT_EQ(DatabaseDigest(path), digest);
 
     // Cancelled halfway through the fill of the roads' table.
     static CancellationTokenSource* source = nullptr;
@@ -360,5 +313,5 @@ TEST(MapBoxIndexTests, ACancelledBuildLeavesTheMapAsItWas)
     EXPECT_FALSE(database.Connection().IsInTransaction());
     EXPECT_FALSE(database.HasBoxIndex());
     database.Dispose();
-    EXPECT_EQ(Digest(path), digest);
+    EXPECT_EQ(DatabaseDigest(path), digest);
 }
