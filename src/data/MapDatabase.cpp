@@ -374,7 +374,8 @@ void MapDatabase::BuildBoxIndex(const Platform::CancellationToken& token)
     SqliteConnection& connection = Connection();
     token.ThrowIfCancellationRequested();
     try {
-        SqliteTransaction transaction(connection);
+        // A writer from the start: it waits for another writer to finish.
+        SqliteTransaction transaction(connection, SqliteTransaction::Lock::Immediate);
         {
             // Gone before the rollback, which must not be interrupted.
             const Platform::SqliteCancellation cancellation(connection, token);
