@@ -6,6 +6,7 @@
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
+#include "download/UnconfirmedDownloadException.h"
 #include "pbf/IncompleteExtractException.h"
 #include "pbf/InflateException.h"
 #include "pbf/PbfFormatException.h"
@@ -454,6 +455,8 @@ std::string MainPage::FormatDownloadError(std::exception_ptr error)
             return "Download failed (HTTP " + std::to_string(e.StatusCode()) +
                    "). Please check your connection and retry.";
         }
+    } catch (const Download::UnconfirmedDownloadException& e) {
+        return e.what();
     } catch (const Platform::HttpRequestException&) {
         return "Download failed. Please check your internet connection and retry.";
     } catch (const std::system_error& e) {

@@ -326,6 +326,45 @@ TEST_F(MainPageDownloadsTest, AnExtractCutShortIsKeptAsThePartialThatRetryResume
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
+TEST_F(MainPageDownloadsTest, AnExtractCutAtABlockWithoutALengthIsNotInstalledAndRetryFetchesItWhole)
+{
+    // The connection closes between two blocks of a body sent with no length
+    // and no chunking, and the server ignores the range that would tell.
+    static constexpr std::size_t cut = 1913944;
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number > 2) return;
+        answer = LoopbackResponse::Of(200, _liechtenstein.substr(0, cut));
+        answer.AnnounceLength = false;
+        answer.EndsAtClose = true;
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().ProgressStatus().Text(),
+              "The server did not give the size of the extract, so the download could not be checked.");
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+    EXPECT_TRUE(Downloads().HasRenderer());
+
+    Click(Downloads().Retry());
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
+    EXPECT_FALSE(requests[2].Range.has_value());
+    EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
 TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRequest)
 {
     static constexpr std::size_t cut = 600000;
