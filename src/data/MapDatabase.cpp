@@ -409,9 +409,9 @@ void MapDatabase::ReadWays(std::string_view sql, double minLat, double maxLat, d
 void MapDatabase::ReadWaysByBoxIndex(std::string_view sql, double minLat, double maxLat, double minLon,
                                      double maxLon, std::vector<WayRow>& ways)
 {
-    // The rows come by id; they are put in the order of the class's own
-    // query, which reads them as the bounds index holds them (its columns,
-    // then the id), so that what is drawn over what stays the same.
+    // The rows come in the box table's order; they are put in the order of
+    // the class's own query, which reads them as the bounds index holds them
+    // (its columns, then the id), so that what is drawn over what stays the same.
     struct Order {
         double MinLat, MaxLat, MinLon, MaxLon;
         std::int64_t Id;

@@ -174,14 +174,15 @@ std::optional<std::string> MapQuerySql::WaysByBoxIndex(OsmElementType type, doub
     const std::optional<std::string> condition = ClassCondition(type, zoom);
     constexpr std::string_view Box = "min_lat <= @maxLat AND max_lat >= @minLat\n"
                                      "    AND min_lon <= @maxLon AND max_lon >= @minLon";
-    // Every class takes the zoom's geometry column (buildings the full
-    // geometry from zoom 16, where every class does). NOT INDEXED: the
-    // bounds index would serve these conditions too, and SQLite would take
-    // it and read the whole band of latitude; without it the ways are looked
-    // up by id, in the ascending order of the id list.
+    // CROSS JOIN: SQLite drives from the box table and looks each way up by
+    // id; left to itself it may take the bounds index and search the box
+    // table for every way in the band of latitude. Only box_id leaves the
+    // subquery, so the conditions after it name the ways' columns. Every
+    // class takes the zoom's geometry column (buildings the full geometry
+    // from zoom 16, where every class does).
     std::string sql = "SELECT id, type, subtype, ";
     sql += GeometryColumn(zoom);
-    sql += ", min_lat, max_lat, min_lon, max_lon FROM ways NOT INDEXED\n    WHERE id IN (SELECT id FROM ways_box_";
+    sql += ", min_lat, max_lat, min_lon, max_lon\n    FROM (SELECT id AS box_id FROM ways_box_";
     sql += number;
     sql += " WHERE ";
     sql += Box;
@@ -193,7 +194,7 @@ std::optional<std::string> MapQuerySql::WaysByBoxIndex(OsmElementType type, doub
         sql += "\n    AND ";
         sql += *condition;
     }
-    sql += ")\n    AND type = ";
+    sql += ") CROSS JOIN ways ON id = box_id\n    WHERE type = ";
     sql += number;
     sql += " AND ";
     sql += Box;

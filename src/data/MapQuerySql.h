@@ -39,7 +39,7 @@ public:
     // The same ways as Ways(type, zoom), for a map with the box tables: the
     // ways whose boxes the class's R*Tree finds in the query box are read by
     // id and held to the same conditions. Rows come as "id, type, subtype,
-    // geometry, min_lat, max_lat, min_lon, max_lon", in no particular order.
+    // geometry, min_lat, max_lat, min_lon, max_lon", in the box table's order.
     static std::optional<std::string> WaysByBoxIndex(Pbf::OsmElementType type, double zoom);
 
     static std::string Places(double zoom);
