@@ -10,6 +10,7 @@
 #include "basemap/NaturalEarthIndex.h"
 #include "basemap/RegionPickerLayer.h"
 #include "basemap/WorldBasemapRenderer.h"
+#include "data/BrokenMapFile.h"
 #include "data/ImportProgress.h"
 #include "data/MapBounds.h"
 #include "data/MapDatabase.h"
@@ -55,6 +56,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -189,7 +191,7 @@ private:
     void UpdateGpsIndicator();
     void StartGpsBlink();
     void GpsBlinkTimer_Tick();
-    void SetGpsGlyph(Platform::Color color);
+    void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
@@ -239,14 +241,23 @@ private:
     std::string BuildMapDisplayName(const std::string& mapId, const std::string& regionId);
     Platform::Task<void> SwitchToMap(std::string mapId);
     void ShowImportedMap();
+    // Centres the view on the open map, zoomed in when the map would be too
+    // small to see (MapViewport::IsSmallOnScreen).
     void CenterOnMap();
-    void PurgeMap(const std::string& mapId);
-    // Whether a map's failure says its file is no map database to keep: not
-    // a database, corrupt, or without the map's tables. A locked, unreadable
-    // or failing file is kept and tried again later.
-    static bool IsDamagedMapFailure(std::exception_ptr failure) noexcept;
-    // Shows why a kept map could not be opened; a dialog that cannot be shown is passed over.
-    Platform::FireAndForget ShowKeptMapError(std::string mapId, std::exception_ptr failure);
+    void ZoomToSmallMap(const Data::MapBounds& box);
+    // A fit asked for before the canvas had its size.
+    std::optional<Data::MapBounds> _pendingMapFit;
+    // Deletes a broken map's files, or moves a foreign database aside, and
+    // drops its records, as BrokenMapFile::Judge found; logs it with the file
+    // and the cause and answers the text the user reads. A foreign file that
+    // cannot be moved keeps its records.
+    std::string PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,
+                         std::exception_ptr failure);
+    // Shows why a kept map could not be opened.
+    void ShowKeptMapError(const std::string& mapId, std::exception_ptr failure);
+    // Shows a text about the maps in a dialog, after those queued before it;
+    // a dialog that cannot be shown is passed over (the text is in the log).
+    Platform::FireAndForget ShowMapNotice(std::string text);
     Platform::Task<void> DeleteMapFiles(std::string mapId);
     Platform::FireAndForget BtnUseMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget BtnDeleteMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -368,6 +379,9 @@ private:
     bool _viewportSavedBeforeStart = false;
     // Why the constructor could not read the settings; start-up fails with it.
     std::exception_ptr _settingsFailure;
+    // The map texts waiting for their dialog, and whether one is up.
+    std::deque<std::string> _mapNotices;
+    bool _showingMapNotices = false;
 
     // The element fields, in the order of the element table. The markup owns the elements.
     Platform::CanvasControl* MapCanvas = nullptr;

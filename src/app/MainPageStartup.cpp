@@ -2,6 +2,7 @@
 // other installed maps, or open the map manager.
 #include "app/MainPage.h"
 
+#include "data/BrokenMapFile.h"
 #include "data/InterruptedImport.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/ThreadPool.h"
@@ -12,6 +13,22 @@
 namespace Kelvane {
 
 using Platform::Visibility;
+
+namespace {
+
+// The error's message alone.
+std::string MessageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
 
 Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::RoutedEventArgs&)
 {
@@ -55,12 +72,14 @@ Platform::Task<void> MainPage::InitializeAsync()
                         std::filesystem::exists(Platform::GetDatabasePath(*_activeMapId));
     if (usable) {
         const std::string mapId = *_activeMapId;
-        auto database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(mapId));
+        const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+        auto database = std::make_shared<Data::MapDatabase>(path);
         _database = database;
         std::exception_ptr failure;
         bool shown = false;
         try {
             Log("Opening DB...");
+            Data::BrokenMapFile::CheckBeforeOpening(path);
             {
                 MapWorkScope opening(*this);
                 co_await database->OpenAsync();
@@ -73,10 +92,7 @@ Platform::Task<void> MainPage::InitializeAsync()
             if (database->HasWays()) {
                 Log("Creating renderer...");
                 _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
-                if (const auto bounds = database->GetBounds(); bounds && !HasSavedViewport()) {
-                    _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) / 2;
-                    _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) / 2;
-                }
+                if (!HasSavedViewport()) CenterOnMap();
                 Log("Showing map...");
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
                 StartGps();
@@ -96,8 +112,11 @@ Platform::Task<void> MainPage::InitializeAsync()
             // The renderer goes before the database it reads.
             co_await CloseOpenMapAsync();
             if (alive.expired()) co_return;
-            if (IsDamagedMapFailure(failure)) {
-                PurgeMap(mapId);
+            const Data::BrokenMapFile::Verdict verdict = Data::BrokenMapFile::Judge(path, failure);
+            if (verdict.What != Data::BrokenMapFile::Fate::Keep) {
+                ShowMapNotice(PurgeMap(mapId, verdict, failure));
+                // A foreign file that could not be moved aside stays, and is not tried again now.
+                if (std::filesystem::exists(path)) keptMapId = mapId;
             } else {
                 // Locked, unreadable or failing to read: tried again at the next start or "Use".
                 keptMapId = mapId;
@@ -115,10 +134,13 @@ Platform::Task<void> MainPage::InitializeAsync()
             co_await SwitchToMap(mapId);
             switched = true;
         } catch (...) {
-            // SwitchToMap has removed a damaged map; one it kept says why.
+            const std::exception_ptr error = std::current_exception();
             if (std::filesystem::exists(Platform::GetDatabasePath(mapId))) {
-                Log("DB error: " + Platform::FailureHooks::Describe(std::current_exception()));
-                ShowKeptMapError(mapId, std::current_exception());
+                Log("DB error: " + Platform::FailureHooks::Describe(error));
+                ShowKeptMapError(mapId, error);
+            } else {
+                // SwitchToMap removed it, and its error says so.
+                ShowMapNotice(MessageOf(error));
             }
         }
         if (alive.expired() || switched) co_return;

@@ -10,6 +10,7 @@
 #include "data/NodeIdSet.h"
 #include "data/UtcTimestamp.h"
 #include "pbf/OsmPbfParser.h"
+#include "pbf/PbfFormatException.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/io/FileStream.h"
 
@@ -53,6 +54,7 @@ struct MapImporter::ImportState {
 
     MapDatabase& Database;
     NodeIdSet NeededIds{CompactionThreshold};
+    std::uint64_t NeededReferences = 0;
     // Coordinates of the needed nodes; not a number until the node arrives,
     // so a way node missing from the extract never becomes a point at (0, 0).
     NodeCoordinates Nodes;
@@ -173,7 +175,9 @@ void MapImporter::WriteRows(const std::filesystem::path& extractPath, MapDatabas
                                length > 0 ? static_cast<double>(position) / static_cast<double>(length) * 50 : 0, 0,
                                0);
             };
-            parser.Parse(stream, total, token);
+            // Without a data block, a download that brought nothing would become an empty map.
+            if (parser.Parse(stream, total, token) == 0)
+                throw Pbf::PbfFormatException("The extract holds no map data.");
         }
 
         state.Nodes = NodeCoordinates(state.NeededIds.Take());
@@ -244,6 +248,11 @@ void MapImporter::CollectWayNodeIds(ImportState& state, OsmElementType type, std
                                     std::span<const std::int64_t> nodeIds) const
 {
     if (ShouldSkip(type, subtype, 0, 0, 0, 0)) return;
+    // Counted before they are kept, so that an extract beyond the budget fails before it takes the memory.
+    state.NeededReferences += nodeIds.size();
+    if (state.NeededReferences > NodeReferenceBudget)
+        throw std::runtime_error("The extract is too large to import: its ways hold more node references than an "
+                                 "import may keep in memory.");
     state.NeededIds.Add(nodeIds);
 }
 

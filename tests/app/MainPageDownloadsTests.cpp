@@ -143,6 +143,34 @@ TEST_F(MainPageDownloadsTest, LiechtensteinIsDownloadedImportedAndShownAsTheActi
     EXPECT_EQ(_catalogue->ExtractRequests("liechtenstein").size(), 1u);
 }
 
+TEST_F(MainPageDownloadsTest, AMapImportedFromTheWorldViewIsShownZoomedInToFit)
+{
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    StartOnBrowserRoot();
+    Downloads().SetZoom(4);
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(Downloads().HasRenderer());
+    // At Z4 the map is a few pixels wide: now its whole box is in sight, and
+    // would not be one zoom step further in.
+    const auto bounds = Downloads().Database()->GetBounds();
+    ASSERT_TRUE(bounds);
+    Rendering::MapViewport view = Downloads().Viewport();
+    EXPECT_GE(view.Zoom, 9);
+    EXPECT_EQ(view.Zoom, std::floor(view.Zoom));
+    const auto fits = [&](double zoom) {
+        view.Zoom = zoom;
+        const Rendering::ScreenPoint topLeft = view.LatLonToScreen(bounds->MaxLat, bounds->MinLon);
+        const Rendering::ScreenPoint bottomRight = view.LatLonToScreen(bounds->MinLat, bounds->MaxLon);
+        return topLeft.X >= -0.5 && topLeft.Y >= -0.5 && bottomRight.X <= view.Width + 0.5 &&
+               bottomRight.Y <= view.Height + 0.5;
+    };
+    EXPECT_TRUE(fits(view.Zoom));
+    EXPECT_FALSE(fits(view.Zoom + 1));
+}
+
 TEST_F(MainPageDownloadsTest, AnExistingMapOfTheGroupAnswersTheQualityQuestion)
 {
     StartOnBrowserRoot();
@@ -285,6 +313,35 @@ TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsI
     std::filesystem::remove(MapFile("liechtenstein"));
     ChooseQuality("Low");
     Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].Range.has_value());
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
+TEST_F(MainPageDownloadsTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAgain)
+{
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number == 1) answer = LoopbackResponse::Of(200, "");
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download failed: The extract holds no map data.");
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(InstalledMapRecords::LoadMapNames().Find("liechtenstein"), nullptr);
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+
+    Click(Downloads().Retry());
     ASSERT_TRUE(WaitForJobStart());
     ASSERT_TRUE(WaitForJobEnd());
     const auto requests = _catalogue->ExtractRequests("liechtenstein");
