@@ -203,7 +203,7 @@ TEST(MapBoxIndexTests, EveryExtractGivesTheSameRowsWithAndWithoutTheBoxTables)
     EXPECT_GE(mapsWithWays, 3);
 }
 
-TEST(MapBoxIndexTests, AnOlderMapIsReadAsSpecifiedUntilItsTablesAreBuiltBesideItAndAgainAfterAnImport)
+TEST(MapBoxIndexTests, AnOlderMapIsReadAsSpecifiedUntilItsTablesAreBuiltBesideItAndAgainAfterAChange)
 {
     TempFolder folder;
     const auto first = folder / "first.osm.pbf";
@@ -232,15 +232,35 @@ TEST(MapBoxIndexTests, AnOlderMapIsReadAsSpecifiedUntilItsTablesAreBuiltBesideIt
     EXPECT_TRUE(after == before);
     EXPECT_FALSE(after[6].empty());
 
-    // Another import leaves the tables without the new ways: they no longer count.
-    ImportInto(second, path, "second");
-    EXPECT_FALSE(page.HasBoxIndex());
-    const auto imported = QueryViews(page, views);
+    // Another import makes a new file without them (a copy of the map's
+    // rows beside the new ones), which the page opens once the import is
+    // over; it closes the map for it.
+    sqlite3_trace_v2(page.Connection().Handle(), 0, nullptr, nullptr);
+    page.Dispose();
+    MapImporter().ImportMap(second, path, {}, "second", "second");
+    MapDatabase reopened(path);
+    reopened.Open();
+    EXPECT_FALSE(reopened.HasBoxIndex());
+    const auto imported = QueryViews(reopened, views);
     EXPECT_GT(imported[10].size(), before[10].size()); // the whole first region, now with the second beside it
     BuildBesideIt(path);
-    EXPECT_TRUE(page.HasBoxIndex());
-    EXPECT_TRUE(QueryViews(page, views) == imported);
-    sqlite3_trace_v2(page.Connection().Handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(reopened.HasBoxIndex());
+    EXPECT_TRUE(QueryViews(reopened, views) == imported);
+
+    // A writer that adds ways in place, as imports once did, leaves the
+    // tables without them; its import date says they no longer count.
+    {
+        SqliteConnection writer(path);
+        writer.Execute("INSERT INTO ways SELECT id + 1000000, type, subtype, geometry, geometry_simple, min_lat + 0.001, "
+                       "max_lat + 0.001, min_lon, max_lon FROM ways WHERE id <= 3000");
+        writer.Execute("UPDATE metadata SET value = value || ' again' WHERE key = 'import_date'");
+    }
+    EXPECT_FALSE(reopened.HasBoxIndex());
+    const auto added = QueryViews(reopened, views);
+    EXPECT_GT(added[10].size(), imported[10].size());
+    BuildBesideIt(path);
+    EXPECT_TRUE(reopened.HasBoxIndex());
+    EXPECT_TRUE(QueryViews(reopened, views) == added);
 }
 
 TEST(MapBoxIndexTests, AKillDuringTheBuildLeavesTheMapAsItWasAndTheNextBuildCompletes)
