@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 
 namespace Kelvane::Data {
 

@@ -44,14 +44,14 @@ struct MapSchema {
     // shows. They count only while their marker holds the import date they
     // were built for; any later import (by any version) changes that date,
     // and the map is read without them until they are built again.
-    // The box tables, and the tables SQLite keeps for each, start with it.
-    static constexpr std::string_view BoxIndexTablePrefix = "ways_box_";
     static constexpr std::array<std::string_view, 4> BoxIndexTables{{
         "ways_box_0",
         "ways_box_1",
         "ways_box_2",
         "ways_box_3",
     }};
+    // The box tables, and the tables SQLite keeps for each, start with it.
+    static constexpr std::string_view BoxIndexTablePrefix = "ways_box_";
     // How many of the box tables there are.
     static constexpr std::string_view CountBoxIndexTables =
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
