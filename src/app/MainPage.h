@@ -280,7 +280,13 @@ private:
     Platform::Task<void> EnsureRendererCacheAsync();
     Platform::Task<void> WaitForMapWorkAsync();
     // Drops the renderer, then disposes the database, once nothing uses them.
+    // A build of its box tables is cancelled first.
     Platform::Task<void> CloseOpenMapAsync();
+    // Builds the open map's box tables on the pool, on a connection of its
+    // own, when the map has none: once it is shown, after an import as for
+    // a map made before them. Views are drawn from the specified queries
+    // meanwhile, with the same rows. Counted as work on the open map.
+    Platform::FireAndForget BuildBoxIndexAsync();
 
     // Region browser and the download offer (MainPageBrowser.cpp).
     void ShowBrowseLevel(std::optional<std::string> parentId);
@@ -466,6 +472,8 @@ private:
     // Uses of the open map's database off the UI thread, and who waits for none.
     int _mapWorkInFlight = 0;
     std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
+    // The build of the open map's box tables under way, if any.
+    std::shared_ptr<Platform::CancellationTokenSource> _boxIndexBuild;
 
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).

@@ -288,6 +288,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     if (path && _database && _database->IsOpen() && _database->Path() == *path) {
         if (!_renderer) _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
         RedrawMap();
+        BuildBoxIndexAsync();
         co_return true;
     }
     // A job's own database is not left open without a renderer.
@@ -312,6 +313,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     }
     _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
     RedrawMap();
+    BuildBoxIndexAsync();
     co_return true;
 }
 

@@ -183,6 +183,8 @@ Platform::Task<void> MainPage::WaitForMapWorkAsync()
 Platform::Task<void> MainPage::CloseOpenMapAsync()
 {
     const std::weak_ptr<bool> alive = _alive;
+    // It would hold the file past the close: an import renames another over it.
+    if (_boxIndexBuild) _boxIndexBuild->Cancel();
     std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
     std::shared_ptr<Data::MapDatabase> database = std::move(_database);
     _renderer.reset();
@@ -194,6 +196,37 @@ Platform::Task<void> MainPage::CloseOpenMapAsync()
     if (alive.expired()) co_return;
     renderer.reset();
     if (database) database->Dispose();
+}
+
+Platform::FireAndForget MainPage::BuildBoxIndexAsync()
+{
+    // One at a time: a map kept open across a job may still be building.
+    if (!_database || !_database->IsOpen() || _boxIndexBuild) co_return;
+    const std::weak_ptr<bool> alive = _alive;
+    const std::filesystem::path path = _database->Path();
+    const auto source = std::make_shared<Platform::CancellationTokenSource>();
+    _boxIndexBuild = source;
+    const Platform::CancellationToken token = source->Token();
+    const auto build = [path, token] {
+        Data::MapDatabase database(path);
+        database.Open();
+        if (!database.HasBoxIndex()) database.BuildBoxIndex(token);
+    };
+    std::exception_ptr failure;
+    {
+        MapWorkScope building(*this);
+        try {
+            co_await Platform::RunOnThreadPool(build);
+        } catch (const Platform::OperationCanceledException&) {
+            // Closed meanwhile: built again at the next opening.
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return;
+        if (_boxIndexBuild == source) _boxIndexBuild.reset();
+    }
+    // The map stays as it was and is read as before.
+    if (failure) Log("Box index error: " + Platform::FailureHooks::Describe(failure));
 }
 
 void MainPage::CenterOnMap()
@@ -224,6 +257,7 @@ void MainPage::ShowImportedMap()
     _gpsCentered = false;
     StartGps();
     RedrawMap();
+    BuildBoxIndexAsync();
 }
 
 Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
@@ -271,6 +305,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         _gpsCentered = false;
         StartGps();
         RedrawMap();
+        BuildBoxIndexAsync();
     } catch (...) {
         failure = std::current_exception();
     }

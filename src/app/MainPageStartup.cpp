@@ -112,6 +112,7 @@ Platform::Task<void> MainPage::InitializeAsync()
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
                 StartGps();
                 RedrawMap();
+                BuildBoxIndexAsync();
                 Log("Startup complete.");
                 shown = true;
             }

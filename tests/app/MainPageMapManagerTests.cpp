@@ -5,6 +5,7 @@
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
+#include "support/DatabaseDigest.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
@@ -345,6 +346,38 @@ TEST_F(MapManagerTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
     EXPECT_EQ(Probe().Database()->Path(), MapFile("liechtenstein"));
     EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
     EXPECT_EQ(_errors.size(), 1u);
+}
+
+TEST_F(MapManagerTests, AShownMapGainsItsBoxTablesAndClosingItCancelsTheirBuild)
+{
+    // Maps as made before the box tables.
+    InstallLiechtensteinAndZurich();
+    Start();
+    // Start-up ends once the build has: the page reads the map through them.
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_TRUE(Probe().Database()->HasBoxIndex());
+
+    // Another connection holds Zurich's write lock: its build waits for it,
+    // and the switch back cancels the build and waits for its end.
+    const std::string zurich = DatabaseDigest(MapFile("zurich"));
+    std::optional<Platform::SqliteConnection> writer(std::in_place, MapFile("zurich"));
+    writer->Execute("BEGIN IMMEDIATE");
+    Platform::Task<void> there = Probe().SwitchToMap("zurich");
+    ASSERT_TRUE(IterateUntil([&] { return there.IsCompleted(); }));
+    there.GetResult();
+    EXPECT_FALSE(Probe().IsIdle());
+    Platform::Task<void> back = Probe().SwitchToMap("liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return back.IsCompleted() && Probe().IsIdle(); }));
+    back.GetResult();
+    writer.reset();
+    EXPECT_EQ(DatabaseDigest(MapFile("zurich")), zurich);
+    for (const std::string& line : LogMessages()) EXPECT_FALSE(line.starts_with("Box index error")) << line;
+
+    // The next opening builds them.
+    Platform::Task<void> again = Probe().SwitchToMap("zurich");
+    ASSERT_TRUE(IterateUntil([&] { return again.IsCompleted() && Probe().IsIdle(); }));
+    again.GetResult();
+    EXPECT_TRUE(Probe().Database()->HasBoxIndex());
 }
 
 TEST_F(MapManagerTests, AFailedSettingsWriteOnUseKeepsTheMap)
