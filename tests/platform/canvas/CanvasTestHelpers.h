@@ -60,6 +60,29 @@ struct PixelDifference {
     int Over2 = 0;
 };
 
+// The largest difference of a channel.
+inline int ChannelDifference(Color a, Color b)
+{
+    return std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
+// The image sampled bilinearly at (x, y), pixel centres at .5, with its
+// border pixels repeated beyond it: what scaling it smoothly gives.
+inline Color SampleBilinear(const std::vector<Color>& image, int width, int height, double x, double y)
+{
+    const double u = std::clamp(x - 0.5, 0.0, width - 1.0), v = std::clamp(y - 0.5, 0.0, height - 1.0);
+    const int x0 = std::min(static_cast<int>(u), width - 2), y0 = std::min(static_cast<int>(v), height - 2);
+    const double fx = u - x0, fy = v - y0;
+    const auto at = [&](int px, int py) { return image[static_cast<std::size_t>(py * width + px)]; };
+    const auto mix = [&](auto channel) {
+        const double top = channel(at(x0, y0)) * (1 - fx) + channel(at(x0 + 1, y0)) * fx;
+        const double bottom = channel(at(x0, y0 + 1)) * (1 - fx) + channel(at(x0 + 1, y0 + 1)) * fx;
+        return static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+    };
+    return Color::FromArgb(mix([](Color c) { return c.A; }), mix([](Color c) { return c.R; }),
+                           mix([](Color c) { return c.G; }), mix([](Color c) { return c.B; }));
+}
+
 inline PixelDifference ComparePixels(const std::vector<Color>& one, const std::vector<Color>& other, int width = 0,
                                      int inset = 0)
 {
@@ -71,9 +94,7 @@ inline PixelDifference ComparePixels(const std::vector<Color>& one, const std::v
             const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
             if (x < inset || y < inset || x >= width - inset || y >= height - inset) continue;
         }
-        const Color a = one[i], b = other[i];
-        const int delta =
-            std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+        const int delta = ChannelDifference(one[i], other[i]);
         difference.Over2 += delta > 2;
         difference.Largest = std::max(difference.Largest, delta);
     }
