@@ -24,7 +24,7 @@ using Kelvane::Platform::RunUntilComplete;
 using Kelvane::Platform::Testing::ChannelDifference;
 using Kelvane::Platform::Testing::ComparePixels;
 using Kelvane::Platform::Testing::PixelDifference;
-using Kelvane::Platform::Testing::SampleBilinear;
+using Kelvane::Platform::Testing::NearestSampleDifference;
 using Kelvane::Rendering::MapRenderer;
 using Kelvane::Rendering::MapTheme;
 using Kelvane::Rendering::MapViewport;
@@ -222,23 +222,22 @@ TEST_F(MapRendererLayerTests, ZoomFramesAreThePictureOfTheCacheZoomScaled)
         atCacheZoom.MaxLayerPixels = 0;
         const std::vector<Color> reference = Frame(atCacheZoom, 1);
         const int side = static_cast<int>(cacheView.Width);
-        int largest = 0, over4 = 0, beyond = 0;
+        int largest = 0, over2 = 0, beyond = 0;
         for (int y = 3; y < Size - 3; ++y) {
             for (int x = 3; x < Size - 3; ++x) {
                 const GeoPoint g = _view.ScreenToLatLon(x + 0.5, y + 0.5);
                 const auto r = cacheView.LatLonToScreen(g.Lat, g.Lon);
                 beyond += r.X < 1 || r.Y < 1 || r.X > side - 1 || r.Y > side - 1;
-                const int difference = ChannelDifference(zoomed[static_cast<std::size_t>(y * Size + x)],
-                                                         SampleBilinear(reference, side, side, r.X, r.Y));
+                const int difference = NearestSampleDifference(reference, side, side, r.X, r.Y,
+                                                               zoomed[static_cast<std::size_t>(y * Size + x)]);
                 largest = std::max(largest, difference);
-                over4 += difference > 4;
+                over2 += difference > 2;
             }
         }
         ASSERT_EQ(beyond, 0);
-        // The picture's own tolerance (see ExpectSameFrame), with a few
-        // levels more for the canvas's coarser bilinear weights.
+        // The picture's own tolerance (see ExpectSameFrame).
         EXPECT_LE(largest, 24);
-        EXPECT_LE(over4, Size * Size / 1000);
+        EXPECT_LE(over2, Size * Size / 1000);
 
         // The best alignment with the frame drawn from scratch at the new zoom.
         const std::vector<Color> scratch = Frame(_scratch, 1);

@@ -203,7 +203,7 @@ private:
                 c.X = static_cast<float>(x / scale);
                 c.Y = static_cast<float>(y / scale);
             }
-            // Scaled, a device pixel samples the picture's pixels around it.
+            // Scaled, a pixel at the box's edge may sample one beyond it.
             const double reach = c.W > 0.0f ? 1.0 : 0.0;
             const bool prepared = _list->Pictures[c.Index]->Prepare(
                 scale, CanvasPicture::MaxPixels, -x / zoom - reach, -y / zoom - reach, (pixelWidth - x) / zoom + reach,
@@ -489,7 +489,10 @@ int CanvasDrawingSession::DefaultThreadCount() noexcept
 {
     const int set = Detail::DefaultThreads.load(std::memory_order_relaxed);
     if (set > 0) return set;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Detail::BandWorkers::MaxThreads);
+    // Read once: glibc reads a file in /sys for it, and every frame asks.
+    static const int hardware =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Detail::BandWorkers::MaxThreads);
+    return hardware;
 }
 
 void CanvasDrawingSession::RunOnRenderThreads(int threads, int count, const std::function<void(int)>& task)

@@ -60,8 +60,9 @@ public:
     // Throws std::logic_error in a session that records into a picture.
     void DrawPicture(const CanvasPicture& picture, float x, float y);
     // The picture scaled by `scale` about its origin, with that origin at
-    // (x, y) as given, sampled bilinearly; nothing is drawn beyond its
-    // rectangle. Throws std::logic_error in a session that records into a picture.
+    // (x, y) as given: each device pixel shows the picture's pixel under its
+    // centre. Nothing is drawn beyond its rectangle. Throws std::logic_error
+    // in a session that records into a picture.
     void DrawPicture(const CanvasPicture& picture, float x, float y, float scale);
 
     // Renders what was recorded so far; later calls draw on top. Throws

@@ -16,11 +16,10 @@
 #include <vector>
 
 using namespace Kelvane::Platform;
-using Kelvane::Platform::Testing::ChannelDifference;
 using Kelvane::Platform::Testing::ComparePixels;
 using Kelvane::Platform::Testing::DrawMapLikeFrame;
 using Kelvane::Platform::Testing::PixelDifference;
-using Kelvane::Platform::Testing::SampleBilinear;
+using Kelvane::Platform::Testing::NearestSampleDifference;
 
 namespace {
 
@@ -98,8 +97,9 @@ TEST(CanvasPictureTests, APictureShowsItsCallsAtWholePixelPositions)
     EXPECT_EQ(picture.RasterBytes(), std::size_t{Width} * Height * 4);
 }
 
-// Scaled, a picture is its pixels resampled bilinearly, placed to a fraction
-// of a pixel, on one thread or several; beyond its rectangle nothing is drawn.
+// Scaled, each pixel shows the picture's pixel under its centre, placed to a
+// fraction of a pixel, on one thread or several; beyond its rectangle
+// nothing is drawn.
 TEST(CanvasPictureTests, AScaledPictureIsItsPixelsResampled)
 {
     const std::vector<Color> direct = Direct();
@@ -127,13 +127,11 @@ TEST(CanvasPictureTests, AScaledPictureIsItsPixelsResampled)
                     if (u < 0 || v < 0 || u > Width || v > Height) {
                         beyond += seen.A != 0 && (u < -1 || v < -1 || u > Width + 1 || v > Height + 1);
                     } else if (u >= 4 && v >= 4 && u <= Width - 4 && v <= Height - 4) {
-                        const Color expected = SampleBilinear(direct, Width, Height, u, v);
-                        largest = std::max(largest, ChannelDifference(seen, expected));
+                        largest = std::max(largest, NearestSampleDifference(direct, Width, Height, u, v, seen));
                     }
                 }
             }
-            // The canvas's bilinear weights are coarser than the test's.
-            EXPECT_LE(largest, 4);
+            EXPECT_LE(largest, 2);
             EXPECT_EQ(beyond, 0);
         }
     }

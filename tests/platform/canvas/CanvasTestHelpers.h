@@ -66,21 +66,22 @@ inline int ChannelDifference(Color a, Color b)
     return std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
 }
 
-// The image sampled bilinearly at (x, y), pixel centres at .5, with its
-// border pixels repeated beyond it: what scaling it smoothly gives.
-inline Color SampleBilinear(const std::vector<Color>& image, int width, int height, double x, double y)
+// How far a colour is from the image's pixel under (x, y), the pixel that
+// nearest sampling of the image scaled takes there: the smallest difference
+// over the pixels within `slack` pixels of that point, as the test and the
+// canvas compute it in different precision.
+inline int NearestSampleDifference(const std::vector<Color>& image, int width, int height, double x, double y,
+                                   Color colour, double slack = 0.05)
 {
-    const double u = std::clamp(x - 0.5, 0.0, width - 1.0), v = std::clamp(y - 0.5, 0.0, height - 1.0);
-    const int x0 = std::min(static_cast<int>(u), width - 2), y0 = std::min(static_cast<int>(v), height - 2);
-    const double fx = u - x0, fy = v - y0;
-    const auto at = [&](int px, int py) { return image[static_cast<std::size_t>(py * width + px)]; };
-    const auto mix = [&](auto channel) {
-        const double top = channel(at(x0, y0)) * (1 - fx) + channel(at(x0 + 1, y0)) * fx;
-        const double bottom = channel(at(x0, y0 + 1)) * (1 - fx) + channel(at(x0 + 1, y0 + 1)) * fx;
-        return static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
-    };
-    return Color::FromArgb(mix([](Color c) { return c.A; }), mix([](Color c) { return c.R; }),
-                           mix([](Color c) { return c.G; }), mix([](Color c) { return c.B; }));
+    int best = 255;
+    for (const double dy : {-slack, 0.0, slack}) {
+        for (const double dx : {-slack, 0.0, slack}) {
+            const int px = std::clamp(static_cast<int>(std::floor(x + dx)), 0, width - 1);
+            const int py = std::clamp(static_cast<int>(std::floor(y + dy)), 0, height - 1);
+            best = std::min(best, ChannelDifference(colour, image[static_cast<std::size_t>(py * width + px)]));
+        }
+    }
+    return best;
 }
 
 inline PixelDifference ComparePixels(const std::vector<Color>& one, const std::vector<Color>& other, int width = 0,
