@@ -141,9 +141,10 @@ public:
 
     // The geometry layers (areas to paths) depend only on the cache, the
     // zoom, the theme and the canvas size: they are recorded once into a
-    // picture over the cached box and composited at each frame's origin. A
-    // picture above this many pixels is not made, and the frame is drawn
-    // from scratch (0: every frame is).
+    // picture over the cached box and composited at each frame's origin,
+    // scaled in the frames between a zoom change and its refresh. A picture
+    // above this many pixels is not made, and the frame is drawn from
+    // scratch (0: every frame is).
     long long MaxLayerPixels = Platform::CanvasPicture::MaxPixels;
     // Bytes of that picture's pixels; 0 while there is none.
     std::size_t GeometryLayerBytes() const noexcept;

@@ -286,11 +286,11 @@ bool MapRenderer::DrawGeometryLayer(CanvasDrawingSession& ds)
     // w * layerScale + layerOriginX - left in it and at w * _frameScale +
     // _frameOriginX on screen.
     const bool scaled = key.Groups.Zoom != Viewport.Zoom;
-    const double zoom = scaled ? _frameScale / layerScale : 1.0;
-    const double x = _frameOriginX - (layerOriginX - left) * zoom;
-    const double y = _frameOriginY - (layerOriginY - top) * zoom;
+    const double scale = scaled ? _frameScale / layerScale : 1.0;
+    const double x = _frameOriginX - (layerOriginX - left) * scale;
+    const double y = _frameOriginY - (layerOriginY - top) * scale;
     // Ways reach beyond the cached box: a view beyond it is drawn as it is.
-    if (x > 0 || y > 0 || x + width * zoom < Viewport.Width || y + height * zoom < Viewport.Height) return false;
+    if (x > 0 || y > 0 || x + width * scale < Viewport.Width || y + height * scale < Viewport.Height) return false;
 
     if (!current) {
         _geometryLayer.reset();
@@ -320,7 +320,7 @@ bool MapRenderer::DrawGeometryLayer(CanvasDrawingSession& ds)
         _layerOriginY = layerOriginY;
     }
     if (scaled) {
-        ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y), static_cast<float>(zoom));
+        ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y), static_cast<float>(scale));
     } else {
         ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y));
     }
