@@ -5,7 +5,6 @@
 // are given for both.
 #include "BenchReport.h"
 
-#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapImporter.h"
 #include "data/MapRowWriter.h"
@@ -153,14 +152,15 @@ int main(int argc, char** argv)
         if (const auto dot = regionId.find('.'); dot != std::string::npos) regionId.resize(dot);
 
         RemoveDatabase(database);
-        MapDatabase db(database);
-        db.Open();
         MapImporter importer;
         importer.Quality = quality;
         const Bench::Stopwatch watch;
-        importer.Import(extract, db, {}, regionId, regionId);
+        // As the application imports: into a side file renamed over the map.
+        importer.ImportMap(extract, database, {}, regionId, regionId);
         const double seconds = watch.Seconds();
         const double peak = Bench::PeakRssMegabytes();
+        MapDatabase db(database);
+        db.Open();
 
         Bench::Print("seconds", seconds, 4);
         Bench::Print("mb_per_s", static_cast<double>(std::filesystem::file_size(extract)) / 1e6 / seconds, 1);
@@ -185,8 +185,6 @@ int main(int argc, char** argv)
         Bench::Print("import_per_write", seconds / writeSeconds, 3);
         db.Dispose();
     } catch (const std::exception& e) {
-        // As the application does after a failed import: no half-built map stays.
-        InterruptedImport::Recover(database);
         std::fprintf(stderr, "kelvane-bench-import: %s\n", e.what());
         return 1;
     }

@@ -1,10 +1,13 @@
-// kelvane-make-naturalearth countries <ne_admin_0_countries.geojson> <output.geojson>
+// kelvane-make-naturalearth countries <ne_admin_0_countries.geojson> <output.geojson> [<index-v1.json>]
 // kelvane-make-naturalearth places <ne_populated_places.geojson> <output.json>
 //
 // Builds the packaged Natural Earth files from the public GeoJSON releases.
 // countries: the same feature collection, every feature in file order, each
 //            with only the properties "NAME", "ISO_A2" and "CONTINENT" (those
-//            that are strings) and its geometry as it stands.
+//            that are strings) and its geometry as it stands. "ISO_A2" is
+//            the source's ISO_A2_EH when present, else its ISO_A2 when that
+//            is a code, else its WB_A2 when that is one, else the one code
+//            of the catalogue's region named as the country, else ISO_A2.
 // places:    one array of [name, longitude, latitude, scale rank], from the
 //            Point features of a populated-places file; the "simple" sets
 //            spell the properties in lower case, the full sets in upper case,
@@ -23,9 +26,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -87,7 +92,51 @@ bool FindNumber(simdjson::dom::object object, std::initializer_list<const char*>
     return false;
 }
 
-Json MakeCountries(const simdjson::padded_string& text)
+// ISO 3166-1 alpha-2: two letters A to Z.
+bool IsCode(std::string_view value)
+{
+    return value.size() == 2 && std::all_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+using CodesByName = std::unordered_map<std::string, std::string>;
+
+// The regions of the catalogue that name exactly one country code; where two
+// regions share a name, the first in the file.
+CodesByName ReadCatalogueCodes(const simdjson::padded_string& text)
+{
+    simdjson::dom::parser parser;
+    CodesByName codes;
+    for (element feature : Features(parser, text)) {
+        std::string_view name;
+        simdjson::dom::array list;
+        if (feature["properties"]["name"].get(name) || feature["properties"]["iso3166-1:alpha2"].get(list) ||
+            list.size() != 1) {
+            continue;
+        }
+        std::string_view code;
+        if (!list.at(0).get(code) && IsCode(code)) codes.emplace(std::string(name), std::string(code));
+    }
+    return codes;
+}
+
+// The country's code, or none where no source has one. Some releases give a
+// few countries "-99" in ISO_A2 (France, Norway) and have no ISO_A2_EH.
+std::optional<std::string> CountryCode(simdjson::dom::object properties, std::string_view name,
+                                       const CodesByName& catalogue)
+{
+    std::string_view eh;
+    if (!properties["ISO_A2_EH"].get(eh) && !eh.empty()) return std::string(eh);
+    std::string_view iso;
+    const bool hasIso = !properties["ISO_A2"].get(iso);
+    if (hasIso && IsCode(iso)) return std::string(iso);
+    std::string_view worldBank;
+    if (!properties["WB_A2"].get(worldBank) && IsCode(worldBank)) return std::string(worldBank);
+    if (const auto found = catalogue.find(std::string(name)); found != catalogue.end()) return found->second;
+    if (hasIso) return std::string(iso);
+    return std::nullopt;
+}
+
+Json MakeCountries(const simdjson::padded_string& text, const CodesByName& catalogue)
 {
     simdjson::dom::parser parser;
     Json features = Json::array();
@@ -95,9 +144,11 @@ Json MakeCountries(const simdjson::padded_string& text)
         simdjson::dom::object properties;
         if (feature["properties"].get(properties)) throw std::runtime_error("a feature without \"properties\"");
         Json kept = Json::object();
-        for (const char* name : {"NAME", "ISO_A2", "CONTINENT"}) {
-            std::string_view value;
-            if (!properties[name].get(value)) kept[name] = std::string(value);
+        std::string_view name;
+        if (!properties["NAME"].get(name)) kept["NAME"] = std::string(name);
+        if (auto code = CountryCode(properties, name, catalogue)) kept["ISO_A2"] = std::move(*code);
+        if (std::string_view continent; !properties["CONTINENT"].get(continent)) {
+            kept["CONTINENT"] = std::string(continent);
         }
         Json out = {{"type", "Feature"}, {"properties", std::move(kept)}};
         element geometry;
@@ -168,16 +219,28 @@ void WriteFile(const std::filesystem::path& path, const Json& document)
 
 int main(int argc, char** argv)
 {
-    const std::string_view kind = argc == 4 ? argv[1] : "";
-    if (kind != "countries" && kind != "places") {
-        std::fprintf(stderr, "usage: kelvane-make-naturalearth countries|places <source.geojson> <output>\n");
+    const std::string_view kind = argc >= 2 ? argv[1] : "";
+    if (!((kind == "countries" && (argc == 4 || argc == 5)) || (kind == "places" && argc == 4))) {
+        std::fprintf(stderr, "usage: kelvane-make-naturalearth countries <source.geojson> <output> [<catalogue.json>]\n"
+                             "       kelvane-make-naturalearth places <source.geojson> <output>\n");
         return 2;
     }
+    const char* source = argv[2];
     try {
         simdjson::padded_string text;
         if (simdjson::padded_string::load(argv[2]).get(text)) throw std::runtime_error(std::string("cannot read ") + argv[2]);
         if (kind == "countries") {
-            const Json countries = MakeCountries(text);
+            CodesByName catalogue;
+            if (argc == 5) {
+                source = argv[4];
+                simdjson::padded_string catalogueText;
+                if (simdjson::padded_string::load(argv[4]).get(catalogueText)) {
+                    throw std::runtime_error(std::string("cannot read ") + argv[4]);
+                }
+                catalogue = ReadCatalogueCodes(catalogueText);
+                source = argv[2];
+            }
+            const Json countries = MakeCountries(text, catalogue);
             WriteFile(argv[3], countries);
             std::printf("%s: %zu features\n", argv[3], countries["features"].size());
         } else {
@@ -188,7 +251,7 @@ int main(int argc, char** argv)
                         places.size(), skipped);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kelvane-make-naturalearth: %s: %s\n", argv[2], e.what());
+        std::fprintf(stderr, "kelvane-make-naturalearth: %s: %s\n", source, e.what());
         return 1;
     }
     return 0;

@@ -19,9 +19,14 @@ function(kelvane_naturalearth_asset kind source_name asset_name)
     return()
   endif()
   set(output "${KELVANE_BUILD_ASSETS}/NaturalEarth/${asset_name}")
+  # Countries without a code of their own take the catalogue's, when there is one.
+  set(catalogue "")
+  if(kind STREQUAL "countries" AND KELVANE_GEOFABRIK_INDEX)
+    set(catalogue "${KELVANE_GEOFABRIK_INDEX}")
+  endif()
   add_custom_command(OUTPUT "${output}"
-    COMMAND kelvane-make-naturalearth ${kind} "${source}" "${output}"
-    DEPENDS kelvane-make-naturalearth "${source}"
+    COMMAND kelvane-make-naturalearth ${kind} "${source}" "${output}" ${catalogue}
+    DEPENDS kelvane-make-naturalearth "${source}" ${catalogue}
     COMMENT "Packaging ${asset_name} from ${source}"
     VERBATIM)
   set(KELVANE_NATURALEARTH_ASSETS ${KELVANE_NATURALEARTH_ASSETS} "${output}" PARENT_SCOPE)

@@ -10,6 +10,7 @@
 #include "basemap/NaturalEarthIndex.h"
 #include "basemap/RegionPickerLayer.h"
 #include "basemap/WorldBasemapRenderer.h"
+#include "data/BrokenMapFile.h"
 #include "data/ImportProgress.h"
 #include "data/MapBounds.h"
 #include "data/MapDatabase.h"
@@ -55,6 +56,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -189,7 +191,7 @@ private:
     void UpdateGpsIndicator();
     void StartGpsBlink();
     void GpsBlinkTimer_Tick();
-    void SetGpsGlyph(Platform::Color color);
+    void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
@@ -240,13 +242,17 @@ private:
     Platform::Task<void> SwitchToMap(std::string mapId);
     void ShowImportedMap();
     void CenterOnMap();
-    void PurgeMap(const std::string& mapId);
-    // Whether a map's failure says its file is no map database to keep: not
-    // a database, corrupt, or without the map's tables. A locked, unreadable
-    // or failing file is kept and tried again later.
-    static bool IsDamagedMapFailure(std::exception_ptr failure) noexcept;
-    // Shows why a kept map could not be opened; a dialog that cannot be shown is passed over.
-    Platform::FireAndForget ShowKeptMapError(std::string mapId, std::exception_ptr failure);
+    // Deletes a broken map's files, or moves a foreign database aside, and
+    // drops its records, as BrokenMapFile::Judge found; logs it with the file
+    // and the cause and answers the text the user reads. A foreign file that
+    // cannot be moved keeps its records.
+    std::string PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,
+                         std::exception_ptr failure);
+    // Shows why a kept map could not be opened.
+    void ShowKeptMapError(const std::string& mapId, std::exception_ptr failure);
+    // Shows a text about the maps in a dialog, after those queued before it;
+    // a dialog that cannot be shown is passed over (the text is in the log).
+    Platform::FireAndForget ShowMapNotice(std::string text);
     Platform::Task<void> DeleteMapFiles(std::string mapId);
     Platform::FireAndForget BtnUseMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget BtnDeleteMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -362,6 +368,9 @@ private:
     bool _viewportSavedBeforeStart = false;
     // Why the constructor could not read the settings; start-up fails with it.
     std::exception_ptr _settingsFailure;
+    // The map texts waiting for their dialog, and whether one is up.
+    std::deque<std::string> _mapNotices;
+    bool _showingMapNotices = false;
 
     // The element fields, in the order of the element table. The markup owns the elements.
     Platform::CanvasControl* MapCanvas = nullptr;
@@ -473,6 +482,8 @@ private:
     // gives the token of its new cancellation source.
     Platform::CancellationToken BeginJob();
     void EndJob(bool failed);
+    // True, with the overlay saying so, when Cancel came after the job had finished.
+    bool FinishedDespiteCancel(const Platform::CancellationToken& token);
     // After a failed job or batch: the active map drawn again behind the
     // overlay, and the failure on it. A stall says the two texts given, any
     // other failure its own text after errorPrefix.
@@ -496,6 +507,9 @@ private:
     // nothing. While it imports, a job holds a MapWorkScope, so closing,
     // switching or deleting the open map waits for the import's end.
     bool _jobRunning = false;
+    // Set by the Cancel button for the running job; a cancel without it is
+    // the window's close, which keeps what was downloaded.
+    bool _cancelledByUser = false;
     bool _browseRowTemplateSet = false;
 
     // Region picker (MainPagePicker.cpp).

@@ -90,6 +90,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     UpdateBatchDots(0, 0);
 
     bool cancelled = false;
+    bool finishedDespiteCancel = false;
     std::exception_ptr jobFailure;
     try {
         for (const Download::MapRegion& job : jobs) {
@@ -102,6 +103,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
         }
         UpdateBatchDots(done, -1);
         ShowImportedMap();
+        finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
     } catch (...) {
@@ -110,7 +112,9 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     if (alive.expired()) co_return;
 
     std::exception_ptr failure;
-    if (jobFailure) {
+    if (cancelled && !_cancelledByUser) {
+        // The window closed: the downloaded data stays, as after a kill.
+    } else if (jobFailure) {
         // The map recorded as active is the batch's once a job is done.
         const std::string region = RegionOfText(done + 1, count);
         Platform::Task<void> shown =
@@ -154,7 +158,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     BatchDotsPanel->SetVisibility(Visibility::Collapsed);
     BatchDotsPanel->Children().Clear();
     _batchDots.reset();
-    EndJob(jobFailure != nullptr);
+    EndJob(jobFailure != nullptr || finishedDespiteCancel);
     displayRequest.RequestRelease();
     if (failure) std::rethrow_exception(failure);
 }

@@ -3,10 +3,10 @@
 #include "app/MainPage.h"
 
 #include "app/NumberText.h"
-#include "data/InterruptedImport.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
+#include "download/UnconfirmedDownloadException.h"
 #include "pbf/IncompleteExtractException.h"
 #include "pbf/InflateException.h"
 #include "pbf/PbfFormatException.h"
@@ -38,6 +38,7 @@ constexpr std::string_view RetryText = "Retry";
 constexpr std::string_view CloseText = "Close";
 constexpr std::string_view StalledText = "Download stalled \u2014 no data received for 10 seconds.";
 constexpr std::string_view PartialKeptText = "The partial download is kept. Tap Retry to resume.";
+constexpr std::string_view AlreadyFinishedText = "The import had already finished.";
 
 // "F1" of a byte count in MB.
 std::string Megabytes(std::int64_t bytes)
@@ -179,7 +180,19 @@ Platform::CancellationToken MainPage::BeginJob()
     BtnCancel->SetContent(std::string(CancelCommand));
     BtnCancel->SetVisibility(Visibility::Visible);
     _cts = std::make_unique<Platform::CancellationTokenSource>();
+    _cancelledByUser = false;
     return _cts->Token();
+}
+
+bool MainPage::FinishedDespiteCancel(const Platform::CancellationToken& token)
+{
+    // Cancel came after the map had been replaced and recorded: the job is a
+    // success, and the overlay says why it did not cancel.
+    if (!token.IsCancellationRequested() || !_cancelledByUser) return false;
+    ProgressOverlay->SetVisibility(Visibility::Visible);
+    TxtProgressStatus->SetText(std::string(AlreadyFinishedText));
+    TxtProgressDetail->SetText(std::string());
+    return true;
 }
 
 Platform::Task<void> MainPage::StartDownloadAndImport()
@@ -191,12 +204,14 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     displayRequest.RequestActive();
 
     bool cancelled = false;
+    bool finishedDespiteCancel = false;
     std::exception_ptr jobFailure;
     try {
         const Download::MapRegion job = *_currentJob;
         co_await DownloadAndImportRegionAsync(job, token);
         if (alive.expired()) co_return;
         ShowImportedMap();
+        finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
     } catch (...) {
@@ -205,7 +220,10 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     if (alive.expired()) co_return;
 
     std::exception_ptr failure;
-    if (jobFailure) {
+    if (cancelled && !_cancelledByUser) {
+        // The window closed: a close is no cancel, so the partial download
+        // and the extract stay for the next download of the region.
+    } else if (jobFailure) {
         Platform::Task<void> shown =
             ShowJobFailureAsync(jobFailure, std::string(StalledText), std::string(PartialKeptText), std::string());
         co_await shown;
@@ -227,7 +245,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         if (alive.expired()) co_return;
     }
 
-    EndJob(jobFailure != nullptr);
+    EndJob(jobFailure != nullptr || finishedDespiteCancel);
     displayRequest.RequestRelease();
     if (failure) std::rethrow_exception(failure);
 }
@@ -361,22 +379,12 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     const std::filesystem::path target = co_await targetPath;
     ensureAlive();
 
-    // The importer has the job's database to itself: no renderer reads it,
-    // and the page's other work on an open map waits for the import.
-    if (!_database || !_database->IsOpen() || _database->Path() != target) {
+    // The import replaces the map file once it is complete: the page must
+    // not have it open then. Another open map stays open meanwhile.
+    if (_database && _database->Path() == target) {
         co_await CloseOpenMapAsync();
         ensureAlive();
-        _database = std::make_shared<Data::MapDatabase>(target);
-        const std::shared_ptr<Data::MapDatabase> opening = _database;
-        MapWorkScope work(*this);
-        co_await opening->OpenAsync();
-        ensureAlive();
-    } else {
-        _renderer.reset();
-        co_await WaitForMapWorkAsync();
-        ensureAlive();
     }
-    const std::shared_ptr<Data::MapDatabase> database = _database;
 
     Data::MapImporter importer;
     importer.Quality = _selectedQuality;
@@ -389,24 +397,17 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         });
     };
     std::exception_ptr failure;
-    {
-        // Counted as work on the open map: closing, switching or deleting it waits for the end of the import.
-        MapWorkScope work(*this);
-        try {
-            Platform::Task<void> import = importer.ImportAsync(*extract, *database, token, job.Id, job.Name);
-            co_await import;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    try {
+        // All or nothing: a failure or a cancel leaves the map file as it was.
+        Platform::Task<void> import = importer.ImportAsync(*extract, target, token, job.Id, job.Name);
+        co_await import;
+    } catch (...) {
+        failure = std::current_exception();
     }
     importer.Progress -= subscription;
     ensureAlive();
     *attached = false;
     if (failure) {
-        // No half-built map stays: one that never finished an import goes, an earlier one gets its indexes back.
-        co_await CloseOpenMapAsync();
-        const auto recover = [target] { Data::InterruptedImport::Recover(target); };
-        co_await Platform::RunOnThreadPool(recover);
         // An extract cut short goes back to being the partial download, which
         // Retry resumes; a damaged one goes, so that Retry fetches it anew
         // instead of importing the same bad file again.
@@ -420,6 +421,17 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     SetMapName(job.Group, BuildMapDisplayName(job.Group, job.Id));
     SetActiveMapId(job.Group);
     RegisterInstalledRegion(job.Id, job.Group);
+
+    // The map imported becomes the page's open map, for the caller to show.
+    co_await CloseOpenMapAsync();
+    ensureAlive();
+    _database = std::make_shared<Data::MapDatabase>(target);
+    {
+        const std::shared_ptr<Data::MapDatabase> opening = _database;
+        MapWorkScope work(*this);
+        co_await opening->OpenAsync();
+    }
+    ensureAlive();
 
     if (_deletePbfAfterImport) {
         std::error_code ignored;
@@ -441,6 +453,8 @@ std::string MainPage::FormatDownloadError(std::exception_ptr error)
             return "Download failed (HTTP " + std::to_string(e.StatusCode()) +
                    "). Please check your connection and retry.";
         }
+    } catch (const Download::UnconfirmedDownloadException& e) {
+        return e.what();
     } catch (const Platform::HttpRequestException&) {
         return "Download failed. Please check your internet connection and retry.";
     } catch (const std::system_error& e) {
@@ -513,7 +527,9 @@ void MainPage::BtnCancel_Click(Platform::Button&, Platform::RoutedEventArgs&)
         CloseFailedJob();
         return;
     }
-    // Only the token: the running step notices it at its next check.
+    // Only the token: the running step notices it at its next check. Only
+    // this cancel, not the window's close, throws the downloaded data away.
+    _cancelledByUser = true;
     if (_cts) _cts->Cancel();
     BtnCancel->SetIsEnabled(false);
     TxtProgressStatus->SetText("Cancelling...");

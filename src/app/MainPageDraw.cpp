@@ -8,16 +8,12 @@
 
 namespace Kelvane {
 
-using Platform::Visibility;
-
 void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args)
 {
     _viewport.Width = sender.ActualWidth();
     _viewport.Height = sender.ActualHeight();
-    // Under the manager or the overlay only the clear colour shows.
-    if (MapManagerPanel->Visibility() == Visibility::Visible || ProgressOverlay->Visibility() == Visibility::Visible) {
-        return;
-    }
+    // Drawn as usual under the panels and the overlay too: the map shows beside
+    // the manager and through the overlay's shade.
     if (!_basemap->IsLoaded) EnsureWorldBasemapAsync();
     try {
         _basemap->Draw(args.DrawingSession, sender, _viewport, *_theme);

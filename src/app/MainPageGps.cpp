@@ -43,6 +43,10 @@ constexpr double ConeLength = 32;
 constexpr double ConeTipLength = 32 * 1.15;
 constexpr double ConeHalfAngle = 28 * std::numbers::pi / 180;
 constexpr std::uint8_t ConeAlpha = 120;
+// The idle glyph in the map buttons' own text colour on their white disc;
+// following shows the gold glyph on a dark disc (assets/MainPage.css).
+constexpr Platform::Color IdleGlyph = Platform::Color::FromArgb(0xFF202124);
+constexpr const char* FollowingClass = "gps-following";
 
 std::unique_ptr<Platform::DispatcherTimer> MakeTimer(std::chrono::milliseconds interval, std::function<void()> tick)
 {
@@ -279,13 +283,13 @@ void MainPage::UpdateGpsIndicator()
     if (_followGps) {
         StopTimer(_gpsBlinkTimer);
         _gpsBlinkOn = false;
-        SetGpsGlyph(Platform::Colors::Gold);
+        SetGpsGlyph(Platform::Colors::Gold, true);
     } else if (waiting) {
         StartGpsBlink();
     } else {
         StopTimer(_gpsBlinkTimer);
         _gpsBlinkOn = false;
-        SetGpsGlyph(Platform::Colors::White);
+        SetGpsGlyph(IdleGlyph, false);
     }
     UpdateDisplayRequest();
 }
@@ -296,18 +300,24 @@ void MainPage::StartGpsBlink()
         _gpsBlinkTimer = MakeTimer(GpsBlinkInterval, [this] { GpsBlinkTimer_Tick(); });
         _gpsBlinkOn = true;
     }
-    SetGpsGlyph(_gpsBlinkOn ? Platform::Colors::White : Platform::Colors::Transparent);
+    SetGpsGlyph(_gpsBlinkOn ? IdleGlyph : Platform::Colors::Transparent, false);
 }
 
 void MainPage::GpsBlinkTimer_Tick()
 {
     _gpsBlinkOn = !_gpsBlinkOn;
-    SetGpsGlyph(_gpsBlinkOn ? Platform::Colors::White : Platform::Colors::Transparent);
+    SetGpsGlyph(_gpsBlinkOn ? IdleGlyph : Platform::Colors::Transparent, false);
 }
 
-void MainPage::SetGpsGlyph(Platform::Color color)
+void MainPage::SetGpsGlyph(Platform::Color color, bool following)
 {
     if (GpsIcon) GpsIcon->SetForeground(Platform::SolidColorBrush(color));
+    if (!BtnGps) return;
+    if (following) {
+        BtnGps->Widget().add_css_class(FollowingClass);
+    } else {
+        BtnGps->Widget().remove_css_class(FollowingClass);
+    }
 }
 
 void MainPage::UpdateDisplayRequest()

@@ -5,6 +5,7 @@
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "app/PageSettings.h"
+#include "data/BrokenMapError.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/OperationCanceledException.h"
@@ -70,10 +71,13 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
 
         std::string quality = "Original";
         try {
-            Data::MapDatabase database(path);
-            database.Open();
-            const std::optional<std::string> stored = database.GetMetadata("quality");
-            if (stored && !stored->empty()) quality = CapitalizeWord(*stored);
+            // Opening an empty file would make a database of it, and its use could no longer tell.
+            if (!Data::BrokenMapFile::IsEmpty(path)) {
+                Data::MapDatabase database(path);
+                database.Open();
+                const std::optional<std::string> stored = database.GetMetadata("quality");
+                if (stored && !stored->empty()) quality = CapitalizeWord(*stored);
+            }
         } catch (...) {
             // A map that cannot be read is listed as Original.
         }
@@ -207,15 +211,15 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
     const std::weak_ptr<bool> alive = _alive;
     co_await CloseOpenMapAsync();
     if (alive.expired()) co_return;
-    auto database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(mapId));
+    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+    auto database = std::make_shared<Data::MapDatabase>(path);
     _database = database;
 
     std::exception_ptr failure;
-    // Which failures cost the map its files: a failed check, or SQLite's word
-    // that the file is damaged; never a failed write of the settings.
-    bool damaged = false;
+    // A failed write of the settings never costs the map its files.
     bool storing = false;
     try {
+        Data::BrokenMapFile::CheckBeforeOpening(path);
         {
             MapWorkScope opening(*this);
             co_await database->OpenAsync();
@@ -224,8 +228,8 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         // Another switch took the page over meanwhile; it closes this database.
         if (_database != database) co_return;
         if (!database->RunIntegrityCheck()) {
-            damaged = true;
-            throw std::runtime_error("Map database for '" + mapId + "' failed integrity check.");
+            throw Data::BrokenMapError("Map database for '" + mapId + "' failed integrity check.",
+                                       std::string(Data::BrokenMapFile::DamagedCause));
         }
         _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
         storing = true;
@@ -245,49 +249,63 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         co_await CloseOpenMapAsync();
         if (alive.expired()) co_return;
     }
-    if (damaged || (!storing && IsDamagedMapFailure(failure))) PurgeMap(mapId);
-    std::rethrow_exception(failure);
+    if (storing) std::rethrow_exception(failure);
+    // Judged and settled at once: nothing may open the file in between.
+    const Data::BrokenMapFile::Verdict verdict = Data::BrokenMapFile::Judge(path, failure);
+    if (verdict.What == Data::BrokenMapFile::Fate::Keep) std::rethrow_exception(failure);
+    throw std::runtime_error(PurgeMap(mapId, verdict, failure));
 }
 
-bool MainPage::IsDamagedMapFailure(std::exception_ptr failure) noexcept
+void MainPage::ShowKeptMapError(const std::string& mapId, std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Platform::SqliteException& e) {
-        switch (e.ResultCode()) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            return true;
-        case SQLITE_ERROR:
-            // A vanished file that opening made anew, or a foreign database.
-            return std::string_view(e.what()).starts_with("no such table");
-        default:
-            return false;
+    ShowMapNotice("The map '" + mapId + "' could not be opened and was kept: " +
+                  Platform::FailureHooks::Describe(failure));
+}
+
+Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
+{
+    _mapNotices.push_back(std::move(text));
+    if (_showingMapNotices) co_return;
+    _showingMapNotices = true;
+    const std::weak_ptr<bool> alive = _alive;
+    // One dialog at a time: the host refuses a second while one is open.
+    while (!_mapNotices.empty()) {
+        const Platform::MessageDialog dialog(std::move(_mapNotices.front()), "Kelvane Error");
+        _mapNotices.pop_front();
+        try {
+            Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
+            co_await shown;
+        } catch (...) {
+            // Another dialog may be open; the text is in the log.
         }
-    } catch (...) {
-        return false;
+        if (alive.expired()) co_return;
     }
+    _showingMapNotices = false;
 }
 
-Platform::FireAndForget MainPage::ShowKeptMapError(std::string mapId, std::exception_ptr failure)
+std::string MainPage::PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,
+                               std::exception_ptr failure)
 {
-    try {
-        Platform::MessageDialog dialog("The map '" + mapId + "' could not be opened and was kept: " +
-                                           Platform::FailureHooks::Describe(failure),
-                                       "Kelvane Error");
-        Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
-        co_await shown;
-    } catch (...) {
-        // Another dialog may be open; the cause is in the log.
-    }
-}
-
-void MainPage::PurgeMap(const std::string& mapId)
-{
-    try {
-        Data::MapDatabase::DeleteFiles(Platform::GetDatabasePath(mapId));
-    } catch (...) {
-        // Not reported; the records go all the same.
+    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+    const std::string error = Platform::FailureHooks::Describe(failure);
+    std::string text;
+    if (verdict.What == Data::BrokenMapFile::Fate::MoveAside) {
+        std::filesystem::path aside;
+        try {
+            aside = Data::BrokenMapFile::MoveAside(path);
+        } catch (...) {
+            const std::string why = Platform::FailureHooks::Describe(std::current_exception());
+            Log("Map '" + mapId + "' (" + path.string() + ") is " + verdict.Cause + " and was kept: " + why);
+            return "The map '" + mapId + "' was not a Kelvane map and could not be moved aside: " + why;
+        }
+        Log("Map '" + mapId + "' (" + path.string() + ") is " + verdict.Cause + ": moved to " + aside.string() +
+            " (" + error + ")");
+        text = "The map '" + mapId + "' was not a Kelvane map and was moved to '" + aside.string() + "'";
+    } else {
+        // A file left behind is not reported; the records go all the same.
+        Data::MapDatabase::DeleteFiles(path);
+        Log("Map '" + mapId + "' (" + path.string() + ") removed: " + verdict.Cause + " (" + error + ")");
+        text = "The map '" + mapId + "' was damaged and has been removed: " + verdict.Cause;
     }
     RemoveMapName(mapId);
     UnregisterMapRegions(mapId);
@@ -295,6 +313,7 @@ void MainPage::PurgeMap(const std::string& mapId)
         _activeMapId.reset();
         PageSettings::RemoveActiveMapId();
     }
+    return text;
 }
 
 Platform::Task<void> MainPage::DeleteMapFiles(std::string mapId)

@@ -2,6 +2,7 @@
 // other installed maps, or open the map manager.
 #include "app/MainPage.h"
 
+#include "data/BrokenMapFile.h"
 #include "data/InterruptedImport.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/ThreadPool.h"
@@ -12,6 +13,22 @@
 namespace Kelvane {
 
 using Platform::Visibility;
+
+namespace {
+
+// The error's message alone.
+std::string MessageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
 
 Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::RoutedEventArgs&)
 {
@@ -38,9 +55,13 @@ Platform::Task<void> MainPage::InitializeAsync()
     if (_settingsFailure) std::rethrow_exception(_settingsFailure);
     // An import that a crash or a kill ended leaves a marker: its map is settled before it could be registered.
     if (const std::filesystem::path maps = Platform::GetMapsFolder(); Data::InterruptedImport::AnyIn(maps)) {
-        const auto recover = [maps] { Data::InterruptedImport::RecoverFolder(maps); };
-        co_await Platform::RunOnThreadPool(recover);
+        const auto recover = [maps] { return Data::InterruptedImport::RecoverFolder(maps); };
+        auto recovering = Platform::RunOnThreadPool(recover);
+        const auto kept = co_await recovering;
         if (alive.expired()) co_return;
+        // Kept for the next try, at the next start or import into it.
+        for (const auto& [database, cause] : kept)
+            Log("Interrupted import of '" + database.string() + "' not settled yet: " + cause);
     }
     RegisterUnlistedMapFiles();
     _activeMapId = LoadActiveMapId();
@@ -51,12 +72,14 @@ Platform::Task<void> MainPage::InitializeAsync()
                         std::filesystem::exists(Platform::GetDatabasePath(*_activeMapId));
     if (usable) {
         const std::string mapId = *_activeMapId;
-        auto database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(mapId));
+        const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+        auto database = std::make_shared<Data::MapDatabase>(path);
         _database = database;
         std::exception_ptr failure;
         bool shown = false;
         try {
             Log("Opening DB...");
+            Data::BrokenMapFile::CheckBeforeOpening(path);
             {
                 MapWorkScope opening(*this);
                 co_await database->OpenAsync();
@@ -91,8 +114,11 @@ Platform::Task<void> MainPage::InitializeAsync()
             // The renderer goes before the database it reads.
             co_await CloseOpenMapAsync();
             if (alive.expired()) co_return;
-            if (IsDamagedMapFailure(failure)) {
-                PurgeMap(mapId);
+            const Data::BrokenMapFile::Verdict verdict = Data::BrokenMapFile::Judge(path, failure);
+            if (verdict.What != Data::BrokenMapFile::Fate::Keep) {
+                ShowMapNotice(PurgeMap(mapId, verdict, failure));
+                // A foreign file that could not be moved aside stays, and is not tried again now.
+                if (std::filesystem::exists(path)) keptMapId = mapId;
             } else {
                 // Locked, unreadable or failing to read: tried again at the next start or "Use".
                 keptMapId = mapId;
@@ -110,10 +136,13 @@ Platform::Task<void> MainPage::InitializeAsync()
             co_await SwitchToMap(mapId);
             switched = true;
         } catch (...) {
-            // SwitchToMap has removed a damaged map; one it kept says why.
+            const std::exception_ptr error = std::current_exception();
             if (std::filesystem::exists(Platform::GetDatabasePath(mapId))) {
-                Log("DB error: " + Platform::FailureHooks::Describe(std::current_exception()));
-                ShowKeptMapError(mapId, std::current_exception());
+                Log("DB error: " + Platform::FailureHooks::Describe(error));
+                ShowKeptMapError(mapId, error);
+            } else {
+                // SwitchToMap removed it, and its error says so.
+                ShowMapNotice(MessageOf(error));
             }
         }
         if (alive.expired() || switched) co_return;

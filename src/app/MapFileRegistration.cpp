@@ -3,6 +3,7 @@
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "app/PageSettings.h"
+#include "data/BrokenMapFile.h"
 #include "data/MapDatabase.h"
 #include "platform/storage/IdFileName.h"
 #include "platform/storage/MapsFolder.h"
@@ -44,6 +45,8 @@ void MapFileRegistration::RegisterUnlistedMapFiles(const std::function<void(cons
                 InstalledMapRecords::SetMapName(*mapId, MapDisplayText::CapitalizeWords(*mapId));
                 if (!PageSettings::LoadActiveMapId()) setActiveMapId(*mapId);
             }
+            // An empty file holds no regions, and opening it would make a database of it.
+            if (Data::BrokenMapFile::IsEmpty(file)) continue;
             Data::MapDatabase database(file);
             database.Open();
             const auto regions = database.GetRegions();

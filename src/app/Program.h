@@ -7,7 +7,9 @@ class Program {
 public:
     Program() = delete;
 
-    // Runs the application until its window closes; the exit status.
+    // Runs the application until its window closes; the exit status. A
+    // data folder that another process holds is not used at all: the program
+    // says so and ends with status 1.
     static int Main();
 };
 

@@ -49,6 +49,14 @@ constexpr std::string_view InsertPoiSql = "INSERT OR IGNORE INTO pois(id, type, 
                                           "VALUES(@id, @type, @sub, @name, @lat, @lon)";
 constexpr std::string_view InsertPlaceSql = "INSERT OR IGNORE INTO places(id, place_type, name, lat, lon)\n"
                                             "VALUES(@id, @pt, @name, @lat, @lon)";
+// A region imported again into a map of several regions brings its newer rows.
+constexpr std::string_view ReplaceWaySql =
+    "INSERT OR REPLACE INTO ways(id, type, subtype, geometry, geometry_simple, min_lat, max_lat, min_lon, max_lon)\n"
+    "VALUES(@id, @type, @sub, @geo, @geoSimple, @minLat, @maxLat, @minLon, @maxLon)";
+constexpr std::string_view ReplacePoiSql = "INSERT OR REPLACE INTO pois(id, type, subtype, name, lat, lon)\n"
+                                           "VALUES(@id, @type, @sub, @name, @lat, @lon)";
+constexpr std::string_view ReplacePlaceSql = "INSERT OR REPLACE INTO places(id, place_type, name, lat, lon)\n"
+                                             "VALUES(@id, @pt, @name, @lat, @lon)";
 
 // Parameter positions of the inserts: SQLite numbers named parameters in the order they first appear.
 enum InsertWayParameter {
@@ -171,13 +179,24 @@ std::vector<std::pair<std::string, std::string>> MapDatabase::GetRegions() noexc
     return regions;
 }
 
-void MapDatabase::PrepareInsertCommands()
+std::vector<std::string> MapDatabase::ReadRegionIds()
+{
+    SqliteConnection& connection = Connection();
+    std::vector<std::string> ids;
+    SqliteStatement table(connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='regions'");
+    if (!table.Step()) return ids;
+    SqliteStatement statement(connection, "SELECT id FROM regions");
+    while (statement.Step()) ids.emplace_back(statement.GetText(0));
+    return ids;
+}
+
+void MapDatabase::PrepareInsertCommands(bool replaceRows)
 {
     SqliteConnection& connection = Connection();
     DisposeInsertCommands();
-    _insertWayCommand.emplace(connection, InsertWaySql, true);
-    _insertPoiCommand.emplace(connection, InsertPoiSql, true);
-    _insertPlaceCommand.emplace(connection, InsertPlaceSql, true);
+    _insertWayCommand.emplace(connection, replaceRows ? ReplaceWaySql : InsertWaySql, true);
+    _insertPoiCommand.emplace(connection, replaceRows ? ReplacePoiSql : InsertPoiSql, true);
+    _insertPlaceCommand.emplace(connection, replaceRows ? ReplacePlaceSql : InsertPlaceSql, true);
 }
 
 SqliteStatement& MapDatabase::InsertCommand(std::optional<SqliteStatement>& command, SqliteTransaction& transaction)

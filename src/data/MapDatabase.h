@@ -79,9 +79,14 @@ public:
     // (id, name) pairs by name. An error ends the list: the rows read before
     // it are returned.
     std::vector<std::pair<std::string, std::string>> GetRegions() noexcept;
+    // The ids of the regions rows; none when the file has no regions table.
+    // Passes every other error on, so that a locked file is not taken for one
+    // without regions.
+    std::vector<std::string> ReadRegionIds();
 
     // The import's three insert statements, prepared once and rebound per row.
-    void PrepareInsertCommands();
+    // A row whose id is stored already is kept, or with replaceRows replaced.
+    void PrepareInsertCommands(bool replaceRows = false);
     void InsertWay(SqliteTransaction& transaction, std::int64_t id, Pbf::OsmElementType type,
                    std::optional<std::string_view> subtype, std::span<const std::uint8_t> geometry,
                    std::optional<std::span<const std::uint8_t>> geometrySimple, double minLat, double maxLat,

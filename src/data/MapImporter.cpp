@@ -1,6 +1,7 @@
 #include "data/MapImporter.h"
 
 #include "data/GeometryBlob.h"
+#include "data/ImportSideFile.h"
 #include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapRowWriter.h"
@@ -66,15 +67,44 @@ struct MapImporter::ImportState {
     std::vector<std::uint8_t> Simplified;
 };
 
-Platform::Task<void> MapImporter::ImportAsync(std::filesystem::path extractPath, MapDatabase& database,
+Platform::Task<void> MapImporter::ImportAsync(std::filesystem::path extractPath, std::filesystem::path map,
                                               Platform::CancellationToken token, std::string regionId,
                                               std::string regionName)
 {
     // Named first: GCC 12 destroys non-trivial temporaries of a co_await
     // expression twice.
-    auto work = [this, &database, extractPath = std::move(extractPath), token, regionId = std::move(regionId),
-                 regionName = std::move(regionName)] { Import(extractPath, database, token, regionId, regionName); };
+    auto work = [this, extractPath = std::move(extractPath), map = std::move(map), token,
+                 regionId = std::move(regionId),
+                 regionName = std::move(regionName)] { ImportMap(extractPath, map, token, regionId, regionName); };
     co_await Platform::RunOnThreadPool(work, token);
+}
+
+void MapImporter::ImportMap(const std::filesystem::path& extractPath, const std::filesystem::path& map,
+                            const Platform::CancellationToken& token, const std::string& regionId,
+                            const std::string& regionName)
+{
+    // What an earlier import left is settled first; a map that cannot be
+    // settled now (locked, unreadable) is not imported into either.
+    if (const std::optional<std::string> cause = InterruptedImport::Recover(map)) {
+        throw std::runtime_error("The map file '" + map.string() + "' cannot be used now: " + *cause);
+    }
+    ImportSideFile side(map);
+    try {
+        const bool merge = side.Create(regionId, token);
+        {
+            MapDatabase database(side.Path());
+            database.Open();
+            ImportRows(extractPath, database, token, regionId, regionName, merge);
+            database.Dispose();
+        }
+        // The last moment a cancel can undo the import.
+        token.ThrowIfCancellationRequested();
+        side.ReplaceMap();
+    } catch (...) {
+        side.Discard();
+        throw;
+    }
+    ReportProgress(ImportPhase::Done, 100, _nodeCount, _wayCount);
 }
 
 void MapImporter::ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount,
@@ -88,14 +118,43 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
                          const Platform::CancellationToken& token, const std::string& regionId,
                          const std::string& regionName)
 {
-    // Written before the first change and removed after the last: a marker
-    // left behind tells that the import never finished.
-    InterruptedImport::Begin(database.Path());
+    ImportRows(extractPath, database, token, regionId, regionName, false);
+    ReportProgress(ImportPhase::Done, 100, _nodeCount, _wayCount);
+}
+
+void MapImporter::ImportRows(const std::filesystem::path& extractPath, MapDatabase& database,
+                             const Platform::CancellationToken& token, const std::string& regionId,
+                             const std::string& regionName, bool replaceRows)
+{
+    // A cancel interrupts the statement under way (an index build among
+    // them), so that it ends the import within moments whatever step runs.
+    SqliteConnection& connection = database.Connection();
+    const Platform::CancellationTokenRegistration interrupt = token.Register([&connection] { connection.Interrupt(); });
+    try {
+        WriteRows(extractPath, database, token, replaceRows);
+        token.ThrowIfCancellationRequested();
+        database.SetMetadata("import_date", UtcTimestamp::Now());
+        database.SetMetadata("node_count", std::to_string(_nodeCount));
+        database.SetMetadata("way_count", std::to_string(_wayCount));
+        database.SetMetadata("source", extractPath.string());
+        database.SetMetadata("quality", MapQualityName(Quality));
+        database.InsertRegion(regionId, regionName);
+    } catch (const SqliteException&) {
+        if (token.IsCancellationRequested()) throw Platform::OperationCanceledException();
+        throw;
+    }
+}
+
+void MapImporter::WriteRows(const std::filesystem::path& extractPath, MapDatabase& database,
+                            const Platform::CancellationToken& token, bool replaceRows)
+{
     for (std::string_view sql : MapSchema::CreateTableStatements) database.Execute(sql);
     for (std::string_view sql : MapSchema::DropIndexStatements) database.Execute(sql);
     database.BeginBulkLoad();
 
     ImportState state(database);
+    _nodeCount = 0;
+    _wayCount = 0;
     ReportProgress(ImportPhase::Nodes, 0, 0, 0);
 
     std::exception_ptr failure;
@@ -119,8 +178,9 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
 
         state.Nodes = NodeCoordinates(state.NeededIds.Take());
         ReleaseFreeMemory();
+        token.ThrowIfCancellationRequested();
 
-        database.PrepareInsertCommands();
+        database.PrepareInsertCommands(replaceRows);
         state.Writer.emplace(database, token);
 
         Platform::FileStream stream(extractPath, ReadBufferSize);
@@ -160,27 +220,24 @@ void MapImporter::Import(const std::filesystem::path& extractPath, MapDatabase& 
     }
 
     // However the passes ended: write what was handed over, roll back the
-    // batch in progress, release the statements, and leave a file with its
-    // indexes and a clean log.
+    // batch in progress and release the statements. A failed import's file
+    // is its caller's to discard, so it gets no indexes.
     state.Writer.reset();
     state.NeededIds.Clear();
     database.DisposeInsertCommands();
     state.Nodes = {};
     ReleaseFreeMemory();
+    _nodeCount = state.NodeCount;
+    _wayCount = state.WayCount;
+    if (failure) {
+        database.EndBulkLoad();
+        if (token.IsCancellationRequested()) throw Platform::OperationCanceledException();
+        Rethrow(failure);
+    }
     ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
     database.CreateIndexes();
     database.EndBulkLoad();
     database.Checkpoint();
-    if (failure) Rethrow(failure);
-
-    database.SetMetadata("import_date", UtcTimestamp::Now());
-    database.SetMetadata("node_count", std::to_string(state.NodeCount));
-    database.SetMetadata("way_count", std::to_string(state.WayCount));
-    database.SetMetadata("source", extractPath.string());
-    database.SetMetadata("quality", MapQualityName(Quality));
-    database.InsertRegion(regionId, regionName);
-    InterruptedImport::End(database.Path());
-    ReportProgress(ImportPhase::Done, 100, state.NodeCount, state.WayCount);
 }
 
 void MapImporter::CollectWayNodeIds(ImportState& state, OsmElementType type, std::string_view subtype,

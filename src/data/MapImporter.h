@@ -38,17 +38,27 @@ public:
         "secondary_link", "tertiary_link",
     }};
 
-    // Runs Import on the thread pool. The database must be open and used by
-    // nothing else until the task completes. Completes as canceled without
+    // Runs ImportMap on the thread pool. Completes as canceled without
     // importing when the token is canceled before the work starts.
-    Platform::Task<void> ImportAsync(std::filesystem::path extractPath, MapDatabase& database,
+    Platform::Task<void> ImportAsync(std::filesystem::path extractPath, std::filesystem::path map,
                                      Platform::CancellationToken token, std::string regionId, std::string regionName);
 
-    // The whole import on the calling thread. Throws whatever ends it: file,
-    // format and SQLite errors, OperationCanceledException. A failed import
-    // keeps its committed batches and rebuilds the indexes, but writes no
-    // metadata and no regions row, and leaves the database's marker
-    // (InterruptedImport) for the caller's recovery.
+    // Imports a region into the map file, all or nothing: the rows go to a
+    // side file (ImportSideFile), which replaces the map once complete. When
+    // the map holds other regions, the side file starts as a copy of it and
+    // the extract's rows replace rows with the same id; otherwise the map
+    // holds the extract's rows alone. A failure, a cancel or a kill leaves
+    // the map as it was. Nothing may have the map open. Throws whatever ends
+    // it: file, format and SQLite errors, OperationCanceledException.
+    void ImportMap(const std::filesystem::path& extractPath, const std::filesystem::path& map,
+                   const Platform::CancellationToken& token, const std::string& regionId,
+                   const std::string& regionName);
+
+    // The whole import into an open database of its own, on the calling
+    // thread: rows, indexes, metadata and the regions row. A row whose id is
+    // stored already is kept. Throws as ImportMap does; a failed import
+    // leaves its committed batches, without indexes, metadata or regions
+    // row, for the caller to discard.
     void Import(const std::filesystem::path& extractPath, MapDatabase& database,
                 const Platform::CancellationToken& token, const std::string& regionId, const std::string& regionName);
 
@@ -73,11 +83,21 @@ public:
 private:
     struct ImportState;
 
+    void ImportRows(const std::filesystem::path& extractPath, MapDatabase& database,
+                    const Platform::CancellationToken& token, const std::string& regionId,
+                    const std::string& regionName, bool replaceRows);
+    void WriteRows(const std::filesystem::path& extractPath, MapDatabase& database,
+                   const Platform::CancellationToken& token, bool replaceRows);
+
     void ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount, std::int64_t wayCount) const;
     void CollectWayNodeIds(ImportState& state, Pbf::OsmElementType type, std::string_view subtype,
                            std::span<const std::int64_t> nodeIds) const;
     void ImportWay(ImportState& state, std::int64_t wayId, Pbf::OsmElementType type, std::string_view subtype,
                    std::span<const std::int64_t> nodeIds) const;
+
+    // The counts of the last import, for its final report.
+    std::int64_t _nodeCount = 0;
+    std::int64_t _wayCount = 0;
 };
 
 } // namespace Kelvane::Data

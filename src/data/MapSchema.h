@@ -8,6 +8,9 @@ namespace Kelvane::Data {
 // The statements that shape a map database file. An import creates the
 // tables and drops the indexes before loading, and creates the indexes after.
 struct MapSchema {
+    // The tables the statements below create, in their order.
+    static constexpr std::array<std::string_view, 5> TableNames{{"ways", "metadata", "pois", "places", "regions"}};
+
     static constexpr std::array<std::string_view, 5> CreateTableStatements{{
         "CREATE TABLE IF NOT EXISTS ways (id INTEGER PRIMARY KEY, type INTEGER NOT NULL, subtype TEXT, "
         "geometry BLOB NOT NULL, geometry_simple BLOB, min_lat REAL NOT NULL, max_lat REAL NOT NULL, "

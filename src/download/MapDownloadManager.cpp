@@ -3,6 +3,7 @@
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
 #include "download/PartialFile.h"
+#include "download/UnconfirmedDownloadException.h"
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
@@ -23,6 +24,7 @@ namespace Kelvane::Download {
 
 namespace {
 
+constexpr int Ok = 200;
 constexpr int PartialContent = 206;
 constexpr int RangeNotSatisfiable = 416;
 
@@ -31,6 +33,23 @@ bool IsPlainFileName(std::string_view name) noexcept
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
+}
+
+// What the answer to a range request from the end of a body without a
+// length says of that body.
+enum class Answer { Whole, Continues, Unconfirmed };
+
+Answer JudgeRangeAfterEnd(const Platform::HttpResponse& response, std::int64_t received)
+{
+    const int status = response.StatusCode();
+    std::optional<std::int64_t> total;
+    if (status == PartialContent || status == RangeNotSatisfiable) total = response.ContentRangeTotal();
+    if (status == Ok) total = response.ContentLength();
+    if (total == received) return Answer::Whole;
+    if (status == PartialContent && response.ContentRangeStart() == received && (!total || *total > received)) {
+        return Answer::Continues;
+    }
+    return Answer::Unconfirmed;
 }
 
 } // namespace
@@ -122,6 +141,8 @@ Platform::Task<std::filesystem::path> MapDownloadManager::DownloadAsync(MapRegio
     try {
         std::vector<std::uint8_t> buffer(ReadSize);
         std::int64_t received = offset;
+        std::int64_t bodyStart = offset;
+        bool resumed = false;
         for (;;) {
             std::size_t count = 0;
             {
@@ -135,7 +156,38 @@ Platform::Task<std::filesystem::path> MapDownloadManager::DownloadAsync(MapRegio
                     throw DownloadStalledException();
                 }
             }
-            if (count == 0) break;
+            if (count == 0) {
+                if (!response->IsCloseDelimited()) break;
+                // A body that ended with its connection may have been cut at
+                // any byte: what follows it is asked for. A resume that
+                // brought no bytes would only ask the same again.
+                response.reset();
+                Answer answer = Answer::Unconfirmed;
+                if (!resumed || received > bodyStart) {
+                    Platform::HttpRequest request;
+                    request.Url = *job.Url;
+                    request.RangeFrom = received;
+                    const Platform::HttpClient client;
+                    response = co_await client.SendAsync(std::move(request), token);
+                    answer = JudgeRangeAfterEnd(*response, received);
+                }
+                if (answer == Answer::Whole) break;
+                if (answer == Answer::Continues) {
+                    const std::optional<std::int64_t> length = response->ContentLength();
+                    totalBytes = length ? received + *length : 0;
+                    bodyStart = received;
+                    resumed = true;
+                    continue;
+                }
+                response.reset();
+                // Not resumed from either: a retry fetches the whole extract.
+                const auto drop = [&file, &partialPath] {
+                    file.reset();
+                    std::filesystem::remove(partialPath);
+                };
+                co_await Platform::RunOnThreadPool(drop);
+                throw UnconfirmedDownloadException();
+            }
             token.ThrowIfCancellationRequested();
             const std::span<const std::uint8_t> bytes(buffer.data(), count);
             const auto write = [&file, bytes] { file->Write(bytes); };

@@ -16,9 +16,13 @@ namespace Kelvane::Download {
 // resumed from its length by a range request, and renamed to the job's
 // FileName once the whole body has arrived. A partial the server cannot
 // continue (416, or a 206 whose Content-Range does not start at its end) is
-// dropped and the whole extract fetched once. Started on the UI thread, whose
-// reports and continuations stay there; the file work runs on the pool. The
-// manager must outlive its downloads.
+// dropped and the whole extract fetched once. A body that ends with its
+// connection (no length, no chunking) looks whole also when it was cut: it
+// counts as whole only when a range request from its end gets the size that
+// arrived (a 416 of "bytes */size", a 206 or a 200 of that total); a 206 from
+// there continues it, and any other answer drops it. Started on the UI thread,
+// whose reports and continuations stay there; the file work runs on the pool.
+// The manager must outlive its downloads.
 class MapDownloadManager {
 public:
     static constexpr std::chrono::seconds DefaultStallWindow{10};
@@ -41,6 +45,8 @@ public:
     // OperationCanceledException, HttpRequestException (no connection, a body
     // cut before its announced length) or the file system's errors; the
     // partial file then keeps every byte received. Fails with
+    // UnconfirmedDownloadException, the partial file deleted, for a body
+    // without a length whose size the server would not confirm. Fails with
     // std::invalid_argument for a job without an address or whose FileName
     // is not a plain file name.
     Platform::Task<std::filesystem::path> DownloadAsync(MapRegion job, Platform::CancellationToken token);

@@ -82,6 +82,12 @@ struct DownloadsProbe {
     void DeletePbfAfterImport(bool value) const { Page._deletePbfAfterImport = value; }
 
     void DownloadRegion(const std::string& id) const { Page.DownloadRegion(id); }
+    // A job as Retry runs it: no question asked, the quality chosen last.
+    void RunJob(Download::MapRegion job) const
+    {
+        Page._currentJob = std::move(job);
+        Page.RetryDownloadAsync();
+    }
     void ShowBrowser() const { Page.ShowMapManager(true); }
     Platform::Task<bool> PickImportQuality(const std::string& mapId) const
     {

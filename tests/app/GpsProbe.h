@@ -28,6 +28,11 @@ struct GpsProbe {
     bool AnimRunning() const { return Page._gpsAnimTimer != nullptr; }
     bool HeadingRunning() const { return Page._headingTimer != nullptr; }
     bool BlinkRunning() const { return Page._gpsBlinkTimer != nullptr; }
+    bool BlinkOn() const { return Page._gpsBlinkOn; }
+    // Stops the blink's clock: only BlinkTick flips it from here on.
+    void HoldBlink() { Page._gpsBlinkTimer->Stop(); }
+    void BlinkTick() { Page.GpsBlinkTimer_Tick(); }
+    Gtk::Widget& Button() const { return Page.BtnGps->Widget(); }
     bool DisplayRequestActive() const { return Page._displayRequestActive; }
     void SetKeepDisplayOn(bool on) { Page._keepDisplayOn = on; }
     Platform::Color Glyph() const { return Page.GpsIcon->Foreground().Color; }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace Kelvane::Testing {
 namespace {
@@ -34,6 +37,20 @@ protected:
         ASSERT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Collapsed);
     }
 
+    static bool HasPackagedCountries()
+    {
+        return std::filesystem::exists(Platform::AssetFolder::GetFilePath(Download::NaturalEarthIndex::Countries50mAsset));
+    }
+
+    // Centres the view there and waits until the offer is of that region.
+    bool Offers(double lat, double lon, std::string_view id)
+    {
+        Downloads().CenterOn(lat, lon);
+        return IterateUntil([&] {
+            const auto offered = Downloads().OfferedRegion();
+            return offered && offered->Id == id;
+        });
+    }
 };
 
 TEST_F(MainPageDownloadOfferTest, TheOfferComesFourHundredMillisecondsAfterTheViewSettles)
@@ -81,9 +98,7 @@ TEST_F(MainPageDownloadOfferTest, AnInstalledRegionsBoxIsNotOffered)
 
 TEST_F(MainPageDownloadOfferTest, NearABorderTheCountryUnderTheCentreIsOffered)
 {
-    if (!std::filesystem::exists(Platform::AssetFolder::GetFilePath(Download::NaturalEarthIndex::Countries50mAsset))) {
-        GTEST_SKIP() << "no packaged countries";
-    }
+    if (!HasPackagedCountries()) GTEST_SKIP() << "no packaged countries";
     StartOnTheMap();
     // Inside Liechtenstein's box, the smallest there; the outlines say Switzerland, then Austria.
     const struct {
@@ -92,14 +107,22 @@ TEST_F(MainPageDownloadOfferTest, NearABorderTheCountryUnderTheCentreIsOffered)
         const char* Offered;
     } cases[] = {{47.06, 9.48, "switzerland"}, {47.25, 9.62, "austria"}, {VaduzLat, VaduzLon, "liechtenstein"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Offered);
-        Downloads().CenterOn(c.Lat, c.Lon);
-        ASSERT_TRUE(IterateUntil([&] {
-            const auto offered = Downloads().OfferedRegion();
-            return offered && offered->Id == c.Offered;
-        }));
+        ASSERT_TRUE(Offers(c.Lat, c.Lon, c.Offered)) << c.Offered;
         EXPECT_EQ(Downloads().DownloadHere().Visibility(), Visibility::Visible);
     }
+}
+
+TEST_F(MainPageDownloadOfferTest, InFranceAndNorwayTheirOwnRegionIsOffered)
+{
+    if (!HasPackagedCountries()) GTEST_SKIP() << "no packaged countries";
+    // The whole catalogue, with France's parts and the boxes of France's and Norway's neighbours.
+    std::ifstream index(*SharedDataFile("geofabrik/index-v1-nogeom.json"), std::ios::binary);
+    _catalogue->Server().Serve(std::string(CatalogueServer::IndexPath),
+                               LoopbackResponse::Of(200, std::string(std::istreambuf_iterator<char>(index), {})));
+    StartOnTheMap();
+    // In Strasbourg and Elverum the smallest boxes are of Baden-Württemberg's Freiburg and of Sweden.
+    EXPECT_TRUE(Offers(48.58, 7.70, "alsace"));
+    EXPECT_TRUE(Offers(60.88, 11.56, "norway"));
 }
 
 TEST_F(MainPageDownloadOfferTest, TheButtonAsksAndThenHandsTheRegionToTheDownload)

@@ -2,6 +2,7 @@
 
 #include "app/PageSettings.h"
 #include "data/InterruptedImport.h"
+#include "support/DatabaseDigest.h"
 #include "data/MapQuality.h"
 #include "platform/async/RunUntilComplete.h"
 
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <regex>
+#include <sqlite3.h>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -323,6 +326,45 @@ TEST_F(MainPageDownloadsTest, AnExtractCutShortIsKeptAsThePartialThatRetryResume
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
+TEST_F(MainPageDownloadsTest, AnExtractCutAtABlockWithoutALengthIsNotInstalledAndRetryFetchesItWhole)
+{
+    // The connection closes between two blocks of a body sent with no length
+    // and no chunking, and the server ignores the range that would tell.
+    static constexpr std::size_t cut = 1913944;
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number > 2) return;
+        answer = LoopbackResponse::Of(200, _liechtenstein.substr(0, cut));
+        answer.AnnounceLength = false;
+        answer.EndsAtClose = true;
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().ProgressStatus().Text(),
+              "The server did not give the size of the extract, so the download could not be checked.");
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+    EXPECT_TRUE(Downloads().HasRenderer());
+
+    Click(Downloads().Retry());
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
+    EXPECT_FALSE(requests[2].Range.has_value());
+    EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
 TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRequest)
 {
     static constexpr std::size_t cut = 600000;
@@ -380,6 +422,109 @@ TEST_F(MainPageDownloadsTest, AFailedFirstImportLeavesNoMapBehind)
     EXPECT_EQ(Downloads().Database(), nullptr);
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
     EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
+TEST_F(MainPageDownloadsTest, ClosingTheWindowKeepsWhatWasDownloaded)
+{
+    // Closed during the download: the partial stays, byte for byte.
+    ServeSlowly("liechtenstein", _liechtenstein, 32 * 1024, 20ms);
+    StartOnBrowserRoot();
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Size(Partial("liechtenstein")) >= 3 * 32 * 1024; }));
+    _window->Close();
+    ASSERT_TRUE(WaitForJobEnd());
+    const std::string partial = ReadBytes(Partial("liechtenstein"));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_EQ(partial, _liechtenstein.substr(0, partial.size()));
+    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
+}
+
+TEST_F(MainPageDownloadsTest, ClosingTheWindowDuringTheImportKeepsTheExtract)
+{
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    StartOnBrowserRoot();
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text().starts_with("Import"); }));
+    _window->Close();
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Size(Extract("liechtenstein")), static_cast<std::int64_t>(_liechtenstein.size()));
+}
+
+// A slow disk, for every SQLite connection the process opens while it is
+// in scope: each thousand steps of the virtual machine take a millisecond.
+class SlowSqlite {
+public:
+    SlowSqlite() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(Watch)); }
+    ~SlowSqlite() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Watch)); }
+    SlowSqlite(const SlowSqlite&) = delete;
+    SlowSqlite& operator=(const SlowSqlite&) = delete;
+
+private:
+    static int Watch(sqlite3* connection, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_progress_handler(
+            connection, 1000,
+            [](void*) {
+                std::this_thread::sleep_for(1ms);
+                return 0;
+            },
+            nullptr);
+        return SQLITE_OK;
+    }
+};
+
+TEST_F(MainPageDownloadsTest, ACancelWhileTheIndexesAreBuiltEndsTheJobAsACancel)
+{
+    StartOnMonaco();
+    const std::string monaco = DatabaseDigest(MapFile("monaco"));
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    // Into a map of its own, then into Monaco's, whose copy is built into and thrown away.
+    for (const char* group : {"liechtenstein", "monaco"}) {
+        SCOPED_TRACE(group);
+        SlowSqlite slow;
+        if (std::string(group) == "liechtenstein") {
+            ChooseQuality("Original");
+            Downloads().DownloadRegion("liechtenstein");
+        } else {
+            Download::MapRegion job = *Downloads().CurrentJob();
+            job.Group = group;
+            Downloads().RunJob(job);
+        }
+        ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text() == "Building Index..."; }, Bound));
+        Click(Downloads().Cancel());
+        const auto clicked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitForJobEnd());
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, 10s);
+        EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled.");
+        EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+        EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+        EXPECT_EQ(DatabaseDigest(MapFile("monaco")), monaco);
+        ExpectMonacoShown();
+        WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    }
+}
+
+TEST_F(MainPageDownloadsTest, ACancelAfterTheImportFinishedSaysSo)
+{
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    StartOnBrowserRoot();
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    // The import's last report comes once the map has been replaced; the
+    // page then records and opens it.
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressDetail().Text().starts_with("Done: "); }, Bound));
+    ASSERT_TRUE(Downloads().JobRunning());
+    Click(Downloads().Cancel());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "The import had already finished.");
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_TRUE(Downloads().HasRenderer());
+    EXPECT_EQ(Downloads().Cancel().Content(), "Close");
+    Click(Downloads().Cancel());
+    EXPECT_TRUE(IterateUntil([&] { return Downloads().Overlay().Visibility() == Visibility::Collapsed; }));
 }
 
 TEST_F(MainPageDownloadsTest, RefusedAndBrokenDownloadsShowTheirTexts)

@@ -153,7 +153,7 @@ TEST_F(InputTests, ASizeChangeSetsTheViewportAndRedraws)
     WaitUntilIdle();
 }
 
-TEST_F(InputTests, AFrameDrawsTheMapAndItsCreditOverTheBasemapButNothingUnderTheManager)
+TEST_F(InputTests, AFrameDrawsTheMapAndItsCreditOverTheBasemapAlsoUnderThePanels)
 {
     // Onto one of the two little squares of road.
     View().CenterLat = 47.14;
@@ -176,11 +176,77 @@ TEST_F(InputTests, AFrameDrawsTheMapAndItsCreditOverTheBasemapButNothingUnderThe
     }
     EXPECT_GE(credit, 20);
 
+    // The manager and the overlay leave part of the canvas in sight.
     Probe().ShowMapManager(false);
+    WaitUntilIdle();
     View().Width = 0;
-    const auto hidden = Probe().DrawFrame();
-    EXPECT_EQ(CountOthers(*hidden), 0);
+    EXPECT_TRUE(Probe().DrawFrame()->GetPixelColors() == frame->GetPixelColors()) << "under the manager";
     EXPECT_EQ(View().Width, Probe().MapCanvas().ActualWidth());
+    Probe().ProgressOverlay().SetVisibility(Platform::Visibility::Visible);
+    EXPECT_TRUE(Probe().DrawFrame()->GetPixelColors() == frame->GetPixelColors()) << "under the overlay";
+    WaitUntilIdle();
+}
+
+// At 1280 x 800 the manager leaves 860 px of the map in sight.
+class BesideTheManagerTests : public PageTest {
+protected:
+    // The window's pixels left of the manager that are not the clear colour.
+    int MapPixelsBesideTheManager()
+    {
+        Gtk::Widget& root = *_window->GtkWindow().get_child();
+        const auto image = Snapshot(root);
+        graphene_rect_t manager;
+        EXPECT_TRUE(gtk_widget_compute_bounds(Probe().MapManagerPanel().Widget().gobj(), root.gobj(), &manager));
+        EXPECT_GE(manager.origin.x, 800) << "the manager leaves the map beside it";
+        const Platform::Color background = Probe().MapCanvas().ClearColor();
+        int others = 0;
+        // Below the zoom and position card.
+        for (int y = 100; y < image->Height(); ++y) {
+            for (int x = 0; x < static_cast<int>(manager.origin.x); ++x) {
+                others += image->GetPixelColor(x, y) != background;
+            }
+        }
+        return others;
+    }
+
+    // Frames of the map canvas while the page is left alone for a while.
+    int FramesLeftAlone()
+    {
+        int frames = 0;
+        const auto hook = Probe().MapCanvas().Draw +=
+            [&](Platform::CanvasControl&, Platform::CanvasDrawEventArgs&) { ++frames; };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        IterateUntil([&] { return std::chrono::steady_clock::now() > until; });
+        Probe().MapCanvas().Draw -= hook;
+        return frames;
+    }
+};
+
+TEST_F(BesideTheManagerTests, TheOpenMapShowsBesideTheManagerAlsoAfterUseAndNothingRedrawsMeanwhile)
+{
+    WriteMapFile(MapFile("liechtenstein"), {}, {{47.14, 9.52}});
+    WriteMapFile(MapFile("zurich"), {}, {{47.37, 8.54}});
+    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start(1280, 800);
+    ASSERT_TRUE(IterateUntil([&] { return Probe().Renderer()->HasData() && Probe().IsIdle(); }));
+
+    Probe().ShowMapManager(false);
+    ASSERT_TRUE(IterateUntil([&] { return Probe().LvMyMaps().ItemsSource().size() == 2 && Probe().IsIdle(); }));
+    EXPECT_GT(MapPixelsBesideTheManager(), 300) << "Liechtenstein's road";
+    EXPECT_EQ(FramesLeftAlone(), 0);
+
+    // "Use" on Zurich, the second row; the manager stays open.
+    for (const auto& [number, element] : Probe().LvMyMaps().Row(1).Connections()) {
+        if (number == 47) Click(Platform::ElementCast<Platform::Button>(*element)); // BtnUseMap
+    }
+    ASSERT_TRUE(IterateUntil([&] {
+        return Probe().ActiveMapId() == "zurich" && Probe().Renderer() && Probe().Renderer()->HasData() &&
+               Probe().IsIdle();
+    }));
+    ASSERT_EQ(Probe().MapManagerPanel().Visibility(), Platform::Visibility::Visible);
+    EXPECT_GT(MapPixelsBesideTheManager(), 300) << "Zurich's road";
+    EXPECT_EQ(FramesLeftAlone(), 0);
     WaitUntilIdle();
 }
 

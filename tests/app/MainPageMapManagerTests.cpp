@@ -1,3 +1,4 @@
+#include "BrokenMapCases.h"
 #include "PageTestSupport.h"
 
 #include "app/InstalledMapRecords.h"
@@ -19,19 +20,6 @@ using Platform::Visibility;
 const std::vector<TestWay> GermanyWays{{52.50, 13.40}, {52.52, 13.42}};
 const std::vector<TestWay> LiechtensteinWays{{47.14, 9.52}, {47.16, 9.54}};
 const std::vector<TestWay> ZurichWays{{47.36, 8.53}, {47.38, 8.55}};
-
-// A map whose file opens but fails SQLite's quick check: a page of its ways
-// is overwritten.
-void WriteCorruptMapFile(const std::filesystem::path& path)
-{
-    std::vector<TestWay> ways;
-    for (int i = 0; i < 3000; ++i) ways.push_back({40 + i * 0.001, 10 + i * 0.001});
-    WriteMapFile(path, {}, ways);
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(4096 * 6);
-    const std::string garbage(4096, '\x5A');
-    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
 
 void SetQuality(const std::filesystem::path& path, std::string_view quality)
 {
@@ -225,7 +213,8 @@ TEST_F(MapManagerTests, AMapThatFailsItsCheckIsPurged)
 
     ClickUse("corrupt");
     ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
-    EXPECT_NE(_errors[0].find("Map database for 'corrupt' failed integrity check."), std::string::npos) << _errors[0];
+    EXPECT_EQ(_errors[0], "std::runtime_error: The map 'corrupt' was damaged and has been removed: "
+                          "the database is damaged");
     for (const char* suffix : {"", "-wal", "-shm"}) {
         EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / (std::string("corrupt.osm.db") + suffix)))
             << suffix;
@@ -248,13 +237,40 @@ TEST_F(MapManagerTests, AMapWhoseFileWentIsPurgedWhenSwitchedTo)
     Start();
     Platform::Task<void> switching = Probe().SwitchToMap("ghost");
     ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted(); }));
-    EXPECT_THROW(switching.GetResult(), Platform::SqliteException);
-    // Opening made an empty file, which is gone again with the records.
+    try {
+        switching.GetResult();
+        ADD_FAILURE() << "the switch did not fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The map 'ghost' was damaged and has been removed: the file is missing");
+    }
+    // No file was made for it, and the records are gone.
     EXPECT_FALSE(std::filesystem::exists(MapFile("ghost")));
     EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("ghost"));
     EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
     EXPECT_FALSE(Probe().ActiveMapId());
 }
+
+class BrokenMapUseTests : public MapManagerTests, public ::testing::WithParamInterface<BrokenMapCase> {};
+
+// "Use" on a broken map: it goes (or moves aside) with its records, the log
+// says so and the error dialog says why.
+TEST_P(BrokenMapUseTests, SettlesTheMapAndSaysWhy)
+{
+    InstallBrokenMapBesideZurich(GetParam(), "zurich");
+    Start();
+    OpenList();
+
+    ClickUse("broken");
+    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
+    const std::string text = ExpectBrokenMapSettled(GetParam());
+    ASSERT_EQ(_errors.size(), 1u);
+    EXPECT_EQ(_errors[0], "std::runtime_error: " + text);
+    EXPECT_TRUE(_dialogs.Shown().empty());
+    EXPECT_FALSE(Probe().Database());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenMapUseTests, ::testing::ValuesIn(BrokenMapCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MapManagerTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
 {

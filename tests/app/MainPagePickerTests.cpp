@@ -295,11 +295,38 @@ TEST_F(MainPagePickerTest, RussiaFijiAndACountryTheCatalogueDoesNotKnow)
     EXPECT_EQ(Picker().BrowseStack(), std::vector<std::string>{"fiji"});
 }
 
+TEST_F(MainPagePickerTest, FranceAndNorwayOpenFromEurope)
+{
+    OpenPicker();
+    Picker().Tap(CountryPoint("FR"));
+    WaitFor("continent", "Europe");
+
+    Picker().Tap(CountryPoint("FR"));
+    WaitFor("country", "France");
+    ASSERT_TRUE(Picker().SubRegions());
+    EXPECT_EQ(Picker().SubRegions()->size(), Picker().Catalog().GetChildren("france").size());
+    Picker().Tap(RegionPoint("aquitaine"));
+    EXPECT_EQ(Picker().BrowseStack(), std::vector<std::string>{"aquitaine"});
+
+    Probe().ShowMapManager(false);
+    Click(Probe().MarkupElement<Platform::Button>("BtnWorldMap"));
+    WaitFor("world", "World");
+    Picker().Tap(CountryPoint("NO"));
+    WaitFor("continent", "Europe");
+    Picker().Tap(CountryPoint("NO"));
+    // The catalogue has no parts of Norway: its own shape is shown.
+    WaitFor("country", "Norway");
+    EXPECT_FALSE(Picker().SubRegions());
+    ASSERT_EQ(Picker().Shapes()->size(), 1u);
+    Picker().Tap(CountryPoint("NO"));
+    EXPECT_EQ(Probe().BrowsePanel().Visibility(), Visibility::Visible);
+    EXPECT_EQ(Picker().BrowseStack(), std::vector<std::string>{"norway"});
+}
+
 TEST_F(MainPagePickerTest, ColoursCountTheInstalledLeaves)
 {
     Install({"berlin"});
     OpenPicker();
-    // France and Norway have no code in the countries file ("-99").
     const Data::GeoPoint spain = CountryPoint("ES");
     const Data::GeoPoint algeria = CountryPoint("DZ");
     auto frame = Picker().DrawFrame();

@@ -1,3 +1,4 @@
+#include "BrokenMapCases.h"
 #include "PageTestSupport.h"
 
 #include "app/InstalledMapRecords.h"
@@ -163,6 +164,29 @@ TEST_F(StartupTests, ADamagedActiveMapIsDeletedAndTheNextOneShown)
     ASSERT_TRUE(Probe().Database());
     EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
 }
+
+class BrokenActiveMapTests : public StartupTests, public ::testing::WithParamInterface<BrokenMapCase> {};
+
+// The active map broken: it goes (or moves aside) with its records, the log
+// and a dialog say so, and the next map is shown.
+TEST_P(BrokenActiveMapTests, IsSettledSaidAndTheNextMapShown)
+{
+    InstallBrokenMapBesideZurich(GetParam(), "broken");
+    _dialogs.Choose("Close");
+    Start();
+    ASSERT_TRUE(IterateUntil([&] { return !_dialogs.Shown().empty(); }));
+
+    const std::string text = ExpectBrokenMapSettled(GetParam());
+    ASSERT_EQ(_dialogs.Shown().size(), 1u);
+    EXPECT_EQ(_dialogs.Shown()[0].Content, text);
+    EXPECT_EQ(_dialogs.Shown()[0].Title, "Kelvane Error");
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    ASSERT_TRUE(Probe().Database());
+    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenActiveMapTests, ::testing::ValuesIn(BrokenMapCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(StartupTests, InterruptedImportsAreSettledBeforeTheMapFilesAreRegistered)
 {

@@ -15,6 +15,7 @@
 #include "support/GtkTest.h"
 #include "support/dbus/ScriptedGeoClue.h"
 
+#include <cairomm/context.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
@@ -138,6 +139,30 @@ inline bool LogHas(std::string_view message)
         if (line == message) return true;
     }
     return false;
+}
+
+// The widget as its window draws it, once the window has drawn a frame that
+// takes in the last changes of style and layout.
+inline std::unique_ptr<Platform::CanvasRenderTarget> Snapshot(Gtk::Widget& widget)
+{
+    EXPECT_TRUE(IterateUntilNextFrame(widget.gobj()));
+    struct Unref {
+        void operator()(GdkPaintable* paintable) const noexcept { g_object_unref(paintable); }
+        void operator()(GskRenderNode* node) const noexcept { gsk_render_node_unref(node); }
+    };
+    const int width = widget.get_width();
+    const int height = widget.get_height();
+    auto image = std::make_unique<Platform::CanvasRenderTarget>(width, height);
+    const std::unique_ptr<GdkPaintable, Unref> paintable(gtk_widget_paintable_new(widget.gobj()));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
+    const std::unique_ptr<GskRenderNode, Unref> node(gtk_snapshot_free_to_node(snapshot));
+    if (node) {
+        const Cairo::RefPtr<Cairo::Context> context = Cairo::Context::create(image->Surface());
+        gsk_render_node_draw(node.get(), context->cobj());
+    }
+    image->Surface()->flush();
+    return image;
 }
 
 inline void Click(Platform::Button& button)

@@ -1,6 +1,5 @@
 #include "data/MapImporter.h"
 
-#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "pbf/IncompleteExtractException.h"
 #include "platform/sqlite/SqliteConnection.h"
@@ -353,7 +352,8 @@ TEST(MapImporterTests, BatchesOfFiftyThousandRowsSurviveACancellation)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM pois"), 100000);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM metadata"), 0);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
+    // The file is the caller's to discard: no time goes into its indexes.
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 0);
 }
 
 TEST(MapImporterTests, ExtractCutInsideABlockFailsAsIncomplete)
@@ -378,14 +378,13 @@ TEST(MapImporterTests, ExtractCutInsideABlockFailsAsIncomplete)
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
-TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTablesAndLeavesTheMarker)
+TEST(MapImporterTests, MissingExtractFailsAfterCreatingTheTables)
 {
     TempFolder folder;
     const auto database = folder / "missing.osm.db";
     EXPECT_THROW(Import(folder / "nothing.osm.pbf", database), std::system_error);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 5);
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
-    EXPECT_TRUE(std::filesystem::exists(InterruptedImport::MarkerPath(database)));
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
 TEST(MapImporterTests, AFailedAllocationEndsTheImportWithAClearError)
@@ -408,7 +407,7 @@ TEST(MapImporterTests, AFailedAllocationEndsTheImportWithAClearError)
         EXPECT_STREQ(e.what(), "Not enough memory to import this extract.");
     }
     db.Dispose();
-    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 4);
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM regions"), 0);
 }
 
 TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
@@ -418,8 +417,7 @@ TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
     PbfWriter()
         .Data(OsmBlockWriter().Node(1, 47.1, 9.1).Node(2, 47.2, 9.2).Way(5, {{"waterway", "river"}}, {1, 2}).Build())
         .WriteTo(extract);
-    MapDatabase database(folder / "one.osm.db");
-    database.Open();
+    const auto database = folder / "one.osm.db";
     MapImporter importer;
     const auto caller = std::this_thread::get_id();
     std::thread::id importThread;
@@ -433,6 +431,5 @@ TEST(MapImporterTests, ImportAsyncRunsOnThePoolAndHonoursAnEarlyCancellation)
 
     Kelvane::Platform::RunUntilComplete(importer.ImportAsync(extract, database, {}, "r", "R"));
     EXPECT_NE(importThread, caller);
-    EXPECT_EQ(Scalar(folder / "one.osm.db", "SELECT COUNT(*) FROM ways"), 1);
-    database.Dispose();
+    EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM ways"), 1);
 }

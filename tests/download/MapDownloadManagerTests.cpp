@@ -2,6 +2,7 @@
 #include "download/GeofabrikRegion.h"
 #include "download/HttpStatusException.h"
 #include "download/MapDownloadManager.h"
+#include "download/UnconfirmedDownloadException.h"
 
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/Dispatcher.h"
@@ -31,6 +32,7 @@ using Kelvane::Download::GeofabrikRegion;
 using Kelvane::Download::HttpStatusException;
 using Kelvane::Download::MapDownloadManager;
 using Kelvane::Download::MapRegion;
+using Kelvane::Download::UnconfirmedDownloadException;
 using Kelvane::Platform::CancellationToken;
 using Kelvane::Platform::CancellationTokenSource;
 using Kelvane::Platform::Dispatcher;
@@ -115,6 +117,7 @@ TEST_F(MapDownloadManagerTests, ResumeOffsetAndTotalByStatusAndLength)
         SCOPED_TRACE(::testing::Message() << c.Status << (c.AnnounceLength ? " with length" : " without length"));
         _reports.clear();
         WritePartial(extract.substr(0, 1000));
+        const std::size_t before = _server.Requests().size();
         _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
             EXPECT_EQ(request.Range, "bytes=1000-");
             LoopbackResponse answer = c.Appends ? LoopbackResponse::PartOf(extract, 1000)
@@ -128,6 +131,8 @@ TEST_F(MapDownloadManagerTests, ResumeOffsetAndTotalByStatusAndLength)
         EXPECT_EQ(Download(), FinalPath());
         EXPECT_TRUE(Final() == extract);
         EXPECT_FALSE(std::filesystem::exists(PartialPath()));
+        // A length or chunking says where the body ends: nothing more is asked.
+        EXPECT_EQ(_server.Requests().size() - before, 1u);
         ASSERT_FALSE(_reports.empty());
         EXPECT_GT(_reports.front().BytesReceived, c.Appends ? 1000 : 0);
         // Reported while the body still arrives, not only at its end; how many
@@ -251,6 +256,83 @@ TEST_F(MapDownloadManagerTests, APartialTheServerCannotContinueIsDroppedAndTheEx
         ADD_FAILURE() << "a refused extract was taken for a download";
     } catch (const HttpStatusException& error) {
         EXPECT_EQ(error.StatusCode(), 416);
+    }
+}
+
+TEST_F(MapDownloadManagerTests, ABodyEndingWithItsConnectionIsWholeOnlyWhenTheServerConfirmsItsSize)
+{
+    // 12,000 bytes arrive without a length or chunking, and the connection
+    // closes: the whole extract, or a cut one. The answer to the range from
+    // their end tells.
+    const std::string extract = Extract(20000);
+    const std::string head = extract.substr(0, 12000);
+    const auto closing = [](LoopbackResponse answer) {
+        answer.AnnounceLength = false;
+        answer.EndsAtClose = true;
+        return answer;
+    };
+    const auto unsatisfiable = [](const std::string& range) {
+        LoopbackResponse answer = LoopbackResponse::Of(416, "");
+        if (!range.empty()) answer.Headers.emplace_back("Content-Range", range);
+        return answer;
+    };
+    const struct {
+        const char* Name;
+        std::function<LoopbackResponse()> Ranged;
+        std::optional<std::string> Whole; // none: unconfirmed
+        bool AsksAgain = false;
+    } cases[] = {
+        {"416 of the size received", [&] { return unsatisfiable("bytes */12000"); }, head},
+        {"416 of another size", [&] { return unsatisfiable("bytes */20000"); }, std::nullopt},
+        {"416 without a size", [&] { return unsatisfiable(""); }, std::nullopt},
+        {"206 of the rest", [&] { return LoopbackResponse::PartOf(extract, 12000); }, extract},
+        {"206 of the rest, itself ending with its connection",
+         [&] { return closing(LoopbackResponse::PartOf(extract, 12000)); }, extract, true},
+        {"206 that brings none of its bytes",
+         [&] {
+             LoopbackResponse empty = LoopbackResponse::Of(206, "");
+             empty.Headers.emplace_back("Content-Range", "bytes 12000-19999/20000");
+             return closing(empty);
+         },
+         std::nullopt},
+        {"206 from elsewhere", [&] { return LoopbackResponse::PartOf(extract, 8000); }, std::nullopt},
+        {"200 of the size received", [&] { return LoopbackResponse::Of(200, head); }, head},
+        {"200 of another size", [&] { return LoopbackResponse::Of(200, extract); }, std::nullopt},
+        {"200 without a size", [&] { return closing(LoopbackResponse::Of(200, head)); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(FinalPath());
+        const std::size_t before = _server.Requests().size();
+        _server.Handle("/monaco-latest.osm.pbf", [&](const LoopbackRequest& request) {
+            if (!request.Range) return closing(LoopbackResponse::Of(200, head));
+            if (request.Range == "bytes=12000-") return c.Ranged();
+            return unsatisfiable("bytes */20000");
+        });
+        try {
+            EXPECT_EQ(Download(), FinalPath());
+            EXPECT_TRUE(c.Whole) << "an unconfirmed body was taken for the extract";
+        } catch (const UnconfirmedDownloadException& error) {
+            EXPECT_FALSE(c.Whole) << "a confirmed body was refused";
+            EXPECT_EQ(std::string(error.what()),
+                      "The server did not give the size of the extract, so the download could not be checked.");
+        }
+        EXPECT_TRUE(Final() == c.Whole);
+        EXPECT_FALSE(std::filesystem::exists(PartialPath()));
+        const auto requests = _server.Requests();
+        std::vector<std::optional<std::string>> ranges;
+        for (std::size_t i = before; i < requests.size(); ++i) ranges.push_back(requests[i].Range);
+        std::vector<std::optional<std::string>> asked{std::nullopt, "bytes=12000-"};
+        // Continued without a length of its own, the rest is checked in turn.
+        if (c.AsksAgain) asked.emplace_back("bytes=20000-");
+        EXPECT_EQ(ranges, asked);
+        if (c.Whole) continue;
+
+        // The unconfirmed bytes are not resumed from: a retry fetches the whole extract.
+        _server.Serve("/monaco-latest.osm.pbf", LoopbackResponse::Of(200, extract));
+        EXPECT_EQ(Download(), FinalPath());
+        EXPECT_TRUE(Final() == extract);
+        EXPECT_EQ(_server.Requests().back().Range, std::nullopt);
     }
 }
 

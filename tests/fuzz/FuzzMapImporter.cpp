@@ -3,7 +3,6 @@
 // passes SQLite's quick check, every stored coordinate is finite and on the
 // globe, and every way has at least two points. Only the importer's
 // documented errors are expected; anything else is a finding.
-#include "data/InterruptedImport.h"
 #include "data/MapDatabase.h"
 #include "data/MapImporter.h"
 #include "pbf/InflateException.h"
@@ -112,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         failed = true;
     }
     CheckStored(database);
-    if (failed != std::filesystem::exists(Data::InterruptedImport::MarkerPath(scratch.Database)))
-        Finding("the marker does not tell whether the import finished");
+    if (failed != database.ReadRegionIds().empty())
+        Finding("the regions row does not tell whether the import finished");
     database.Dispose();
     return 0;
 }

@@ -83,11 +83,17 @@ struct LoopbackHttpServer::Impl {
         for (const auto& [name, value] : answer->Headers) response.set_header(name, value);
         constexpr const char* type = "application/octet-stream";
         if (!answer->AnnounceLength) {
-            response.set_chunked_content_provider(type, [this, answer](std::size_t, httplib::DataSink& sink) {
+            const auto provide = [this, answer](std::size_t, httplib::DataSink& sink) {
                 if (!SendBody(*answer, sink, 0)) return false;
                 sink.done();
                 return true;
-            });
+            };
+            // Unchunked, the close ends the body: one answer per connection (see the constructor).
+            if (answer->EndsAtClose) {
+                response.set_content_provider(type, provide);
+            } else {
+                response.set_chunked_content_provider(type, provide);
+            }
             return;
         }
         const auto announced = static_cast<std::size_t>(answer->AnnouncedLength.value_or(

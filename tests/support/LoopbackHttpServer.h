@@ -27,8 +27,11 @@ struct LoopbackResponse {
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
     // Content-Length: AnnouncedLength when set, else Body's size; without
-    // AnnounceLength the body is sent chunked, with no length.
+    // AnnounceLength the body is sent chunked, with no length, or with
+    // EndsAtClose neither: it then ends where the server closes the
+    // connection, and a cut cannot be told from its end.
     bool AnnounceLength = true;
+    bool EndsAtClose = false;
     std::optional<std::int64_t> AnnouncedLength;
     std::size_t PieceSize = 0; // 0: the whole body at once
     std::chrono::milliseconds PieceInterval{0};

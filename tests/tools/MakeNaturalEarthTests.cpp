@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <spawn.h>
@@ -82,9 +84,12 @@ protected:
 TEST_F(MakeNaturalEarthTests, CountriesKeepEveryFeatureWithThreePropertiesAndItsGeometry)
 {
     const auto source = Kelvane::Testing::SharedDataFile("naturalearth/ne_110m_admin_0_countries.geojson");
-    if (!source) GTEST_SKIP() << "no shared Natural Earth data";
+    const auto catalogue = Kelvane::Testing::SharedDataFile("geofabrik/index-v1-nogeom.json");
+    if (!source || !catalogue) GTEST_SKIP() << "no shared Natural Earth data or catalogue";
     const auto output = Output("ne_110m_admin_0_countries.geojson");
-    ASSERT_EQ(RunTool({"countries", source->string(), output.string()}), 0);
+    ASSERT_EQ(RunTool({"countries", source->string(), output.string(), catalogue->string()}), 0);
+    // The two countries whose code is "-99" here although they have one.
+    const std::map<std::string, std::string> filledIn{{"France", "FR"}, {"Norway", "NO"}};
 
     const json in = ReadJson(*source);
     const json out = ReadJson(output);
@@ -96,9 +101,12 @@ TEST_F(MakeNaturalEarthTests, CountriesKeepEveryFeatureWithThreePropertiesAndIts
         std::set<std::string> keys;
         for (const auto& [key, value] : after["properties"].items()) keys.insert(key);
         EXPECT_EQ(keys, (std::set<std::string>{"CONTINENT", "ISO_A2", "NAME"}));
-        for (const char* key : {"NAME", "ISO_A2", "CONTINENT"}) {
-            EXPECT_EQ(after["properties"][key], before["properties"][key]);
-        }
+        for (const char* key : {"NAME", "CONTINENT"}) EXPECT_EQ(after["properties"][key], before["properties"][key]);
+        const auto name = before["properties"]["NAME"].get<std::string>();
+        const auto filled = filledIn.find(name);
+        EXPECT_EQ(after["properties"]["ISO_A2"], filled != filledIn.end() ? json(filled->second)
+                                                                          : before["properties"]["ISO_A2"])
+            << name;
         EXPECT_EQ(after["geometry"], before["geometry"]) << before["properties"]["NAME"];
     }
     EXPECT_LT(std::filesystem::file_size(output), std::filesystem::file_size(*source) * 6 / 10);
@@ -114,6 +122,77 @@ TEST_F(MakeNaturalEarthTests, The50mCountriesLoadAsTheIndexExpects)
     EXPECT_EQ(index.GetAllCountries()->size(), 241u - 9u);
     EXPECT_EQ(index.FindCountryAt(47.14, 9.52)->Name, "Liechtenstein");
     EXPECT_EQ(index.FindCountryAt(48.86, 2.35)->Name, "France");
+    // The 1:50m file gives France and Norway no code; the build's catalogue has theirs.
+    const auto catalogue = Kelvane::Testing::SharedDataFile("geofabrik/index-v1.json");
+    if (!catalogue) return;
+    ASSERT_EQ(RunTool({"countries", source->string(), Output("ne_50m_admin_0_countries.geojson").string(),
+                       catalogue->string()}),
+              0);
+    RunUntilComplete(index.LoadAsync());
+    EXPECT_EQ(index.FindCountryAt(48.86, 2.35)->IsoA2, "FR");
+    EXPECT_EQ(index.FindCountryAt(59.91, 10.75)->IsoA2, "NO") << "Oslo";
+    EXPECT_EQ(index.GetCountryByIso("FR")->Name, "France");
+    EXPECT_EQ(index.GetCountryByIso("NO")->Name, "Norway");
+}
+
+TEST_F(MakeNaturalEarthTests, ACountryWithoutACodeTakesTheFirstCodeOfEhWbAndTheCatalogue)
+{
+    const auto catalogue = _assets / "index.json";
+    std::ofstream(catalogue) << R"({"type":"FeatureCollection","features":[
+        {"properties":{"id":"norway","name":"Norway","iso3166-1:alpha2":["NO"]}},
+        {"properties":{"id":"norway-again","name":"Norway","iso3166-1:alpha2":["XN"]}},
+        {"properties":{"id":"senegal-and-gambia","name":"Senegal and Gambia","iso3166-1:alpha2":["SN","GM"]}},
+        {"properties":{"id":"lowercase","name":"Lowercase","iso3166-1:alpha2":["lc"]}},
+        {"properties":{"id":"georgia-us","name":"Georgia","iso3166-2":["US-GA"]}},
+        {"properties":{"id":"spain","name":"Spain","iso3166-1:alpha2":["ES"]}}]})";
+    struct Case {
+        const char* Properties;
+        std::optional<std::string> Expected;
+    } cases[] = {
+        {R"("NAME":"Serbia","ISO_A2":"RS","WB_A2":"YF")", "RS"}, // a code of its own stays
+        {R"("NAME":"Spain","ISO_A2":"ES")", "ES"},
+        {R"("NAME":"Norway","ISO_A2":"-99","ISO_A2_EH":"NO","WB_A2":"XX")", "NO"},
+        {R"("NAME":"Kosovo","ISO_A2":"XK","ISO_A2_EH":"XK","WB_A2":"KV")", "XK"},
+        {R"("NAME":"France","ISO_A2":"-99","WB_A2":"FR")", "FR"},
+        {R"("NAME":"France","WB_A2":"FR")", "FR"},
+        {R"("NAME":"Norway","ISO_A2":"-99","WB_A2":"-99")", "NO"}, // the first region of the name
+        {R"("NAME":"Norway","ISO_A2":"-99","WB_A2":"NOR")", "NO"},
+        {R"("NAME":"Spain","ISO_A2":"-99","WB_A2":"es")", "ES"},
+        {R"("NAME":"Senegal and Gambia","ISO_A2":"-99")", "-99"}, // a region of two countries is neither
+        {R"("NAME":"Lowercase","ISO_A2":"-99")", "-99"},
+        {R"("NAME":"Georgia","ISO_A2":"-99")", "-99"},
+        {R"("NAME":"Somaliland","ISO_A2":"-99","WB_A2":"-99")", "-99"},
+        {R"("NAME":"Nowhere","ISO_A2":"")", ""},
+        {R"("NAME":"Nowhere")", std::nullopt},
+    };
+    std::string features;
+    for (const Case& c : cases) {
+        if (!features.empty()) features += ",";
+        features += std::string(R"({"type":"Feature","properties":{)") + c.Properties +
+                    R"(,"CONTINENT":"Europe"},"geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1]]]}})";
+    }
+    const auto source = _assets / "countries.geojson";
+    std::ofstream(source) << R"({"type":"FeatureCollection","features":[)" << features << "]}";
+    const auto output = Output("ne_50m_admin_0_countries.geojson");
+
+    ASSERT_EQ(RunTool({"countries", source.string(), output.string(), catalogue.string()}), 0);
+    const json out = ReadJson(output);
+    ASSERT_EQ(out["features"].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const json& properties = out["features"][i]["properties"];
+        if (cases[i].Expected) {
+            EXPECT_EQ(properties.value("ISO_A2", "(none)"), *cases[i].Expected) << cases[i].Properties;
+        } else {
+            EXPECT_FALSE(properties.contains("ISO_A2")) << cases[i].Properties;
+        }
+    }
+
+    // Without a catalogue only the countries file's own fields count.
+    ASSERT_EQ(RunTool({"countries", source.string(), output.string()}), 0);
+    EXPECT_EQ(ReadJson(output)["features"][6]["properties"]["ISO_A2"], "-99");
+    EXPECT_EQ(ReadJson(output)["features"][4]["properties"]["ISO_A2"], "FR");
+    // A catalogue that cannot be read fails the run.
+    EXPECT_EQ(RunTool({"countries", source.string(), output.string(), (_assets / "missing.json").string()}), 1);
 }
 
 TEST_F(MakeNaturalEarthTests, PlacesFromTheSimpleSetMostProminentLast)

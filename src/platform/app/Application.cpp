@@ -74,7 +74,11 @@ Application& Application::Current()
 
 bool Application::HasCurrent() noexcept { return current != nullptr; }
 
-void Application::Exit() { _gtk->quit(); }
+void Application::Exit(int status)
+{
+    if (exitStatus == 0) exitStatus = status;
+    _gtk->quit();
+}
 
 void Application::OnLaunched(LaunchActivatedEventArgs&) {}
 
@@ -139,8 +143,7 @@ void Application::ReportUnhandledError(std::exception_ptr error)
     }
     if (args.Handled) return;
     std::fprintf(stderr, "Kelvane: unhandled error: %s\n", args.Message.c_str());
-    exitStatus = 1;
-    Exit();
+    Exit(1);
 }
 
 void Application::OnUnobserved(std::exception_ptr error)

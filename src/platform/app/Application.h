@@ -44,8 +44,9 @@ public:
     static Application& Current();
     static bool HasCurrent() noexcept;
 
-    // Ends the main loop (the window closes).
-    void Exit();
+    // Ends the main loop (the window closes); Start then returns `status`,
+    // unless an unhandled error has set one.
+    void Exit(int status = 0);
 
     // The Gtk::Application (registered only while Start runs).
     Gtk::Application& GtkApplication() const noexcept { return *_gtk; }

@@ -3,6 +3,7 @@
 #include "platform/app/Frame.h"
 #include "platform/app/Page.h"
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/app/detail/WindowFit.h"
 #include "platform/ui/detail/Guarded.h"
 
 #include <gtkmm/eventcontrollerkey.h>
@@ -125,6 +126,8 @@ void Window::SetContent(std::shared_ptr<FrameworkElement> content)
 void Window::Activate()
 {
     if (_closed) return;
+    // Shown the first time at a size the screen cannot hold whole: maximised.
+    if (!_window->get_realized()) _fit.Apply(*_window);
     _window->present();
 }
 

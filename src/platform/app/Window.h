@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app/VisibilityChangedEventArgs.h"
+#include "platform/app/detail/WindowFit.h"
 #include "platform/events/Event.h"
 #include "platform/ui/FrameworkElement.h"
 
@@ -33,7 +34,8 @@ public:
     // is unloaded (a page raises Unloaded).
     void SetContent(std::shared_ptr<FrameworkElement> content);
 
-    // Shows the window and brings it to the front.
+    // Shows the window and brings it to the front; the first time maximised
+    // when its default size does not fit the screen (see Detail::WindowFit).
     void Activate();
     // Closes it as the user would: the content is unloaded, Closed is raised,
     // then the window goes away (the application ends with its last window).
@@ -57,6 +59,7 @@ private:
     std::shared_ptr<FrameworkElement> _content;
     std::vector<sigc::connection> _connections;
     std::vector<Glib::RefPtr<Gtk::EventController>> _controllers;
+    Detail::WindowFit _fit;
     Window* _previous = nullptr;
     bool _visible = false;
     bool _closed = false;

@@ -38,8 +38,7 @@ Task<HttpResponse> HttpClient::Send(Detail::HttpTransferOptions options, Cancell
     std::jthread worker = Detail::HttpTransfer::Start(transfer);
     co_await Detail::HttpTransfer::WaitAsync(transfer, Detail::HttpTransfer::Awaited::Head, token);
     const Detail::HttpResponseHead head = *transfer->TryGetHead();
-    co_return HttpResponse(std::move(transfer), std::move(worker), head.StatusCode, head.ContentLength,
-                           head.ContentRangeStart);
+    co_return HttpResponse(std::move(transfer), std::move(worker), head);
 }
 
 Task<std::string> HttpClient::GetString(Detail::HttpTransferOptions options, std::size_t maxBytes,

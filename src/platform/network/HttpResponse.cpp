@@ -32,10 +32,10 @@ Task<std::string> ReadRest(std::shared_ptr<Detail::HttpTransfer> transfer, std::
 
 } // namespace
 
-HttpResponse::HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker, int statusCode,
-                           std::optional<std::int64_t> contentLength,
-                           std::optional<std::int64_t> contentRangeStart) noexcept
-    : _statusCode(statusCode), _contentLength(contentLength), _contentRangeStart(contentRangeStart),
+HttpResponse::HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker,
+                           const Detail::HttpResponseHead& head) noexcept
+    : _statusCode(head.StatusCode), _contentLength(head.ContentLength), _contentRangeStart(head.ContentRangeStart),
+      _contentRangeTotal(head.ContentRangeTotal), _isCloseDelimited(head.IsCloseDelimited),
       _transfer(std::move(transfer)), _worker(std::move(worker))
 {
 }

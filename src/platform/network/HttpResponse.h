@@ -16,6 +16,7 @@ namespace Kelvane::Platform {
 
 namespace Detail {
 class HttpTransfer;
+struct HttpResponseHead;
 }
 
 // A response whose headers have arrived; its body is read while it arrives.
@@ -35,6 +36,12 @@ public:
     // The first byte of the "Content-Range" the server sent with a part of the
     // body; absent when it sent none (or one this client cannot read).
     std::optional<std::int64_t> ContentRangeStart() const noexcept { return _contentRangeStart; }
+    // The total size it gave (also in the "bytes */total" of a 416); absent
+    // when it gave none or "*".
+    std::optional<std::int64_t> ContentRangeTotal() const noexcept { return _contentRangeTotal; }
+    // True when the body ends where the connection closes (HTTP/1 without a
+    // length or chunking): a cut connection then looks like the body's end.
+    bool IsCloseDelimited() const noexcept { return _isCloseDelimited; }
 
     // Reads up to buffer.size() bytes (at least one) of the body as they
     // arrive; completes with 0 at its end, on the thread that started the
@@ -52,12 +59,14 @@ public:
 
 private:
     friend class HttpClient;
-    HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker, int statusCode,
-                 std::optional<std::int64_t> contentLength, std::optional<std::int64_t> contentRangeStart) noexcept;
+    HttpResponse(std::shared_ptr<Detail::HttpTransfer> transfer, std::jthread worker,
+                 const Detail::HttpResponseHead& head) noexcept;
 
     int _statusCode = 0;
     std::optional<std::int64_t> _contentLength;
     std::optional<std::int64_t> _contentRangeStart;
+    std::optional<std::int64_t> _contentRangeTotal;
+    bool _isCloseDelimited = false;
     std::shared_ptr<Detail::HttpTransfer> _transfer;
     // Declared last: released first, it stops the transfer and waits for it.
     std::jthread _worker;

@@ -55,6 +55,28 @@ std::optional<std::int64_t> ParseRangeStart(std::string_view value) noexcept
     return first;
 }
 
+// The total after the "/" of "bytes <first>-<last>/<total>" or "bytes */<total>"; absent for "*".
+std::optional<std::int64_t> ParseRangeTotal(std::string_view value) noexcept
+{
+    if (!StartsWithNoCase(value, "bytes ")) return std::nullopt;
+    const std::size_t slash = value.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view text = Trim(value.substr(slash + 1));
+    std::int64_t total = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), total);
+    if (error != std::errc() || end != text.data() + text.size() || total < 0) return std::nullopt;
+    return total;
+}
+
+// Whether the last transfer coding of a "Transfer-Encoding" value is chunked,
+// which alone marks the body's end; any other leaves it to the close.
+bool EndsChunked(std::string_view value) noexcept
+{
+    const std::size_t comma = value.rfind(',');
+    const std::string_view last = Trim(comma == std::string_view::npos ? value : value.substr(comma + 1));
+    return last.size() == 7 && StartsWithNoCase(last, "chunked");
+}
+
 void PostTo(bool uiThread, std::function<void()> work)
 {
     if (uiThread) {
@@ -319,8 +341,11 @@ void HttpTransfer::ParseHeaderLine(std::string_view line)
         _blockStatus = 0;
         _blockLength.reset();
         _blockRangeStart.reset();
+        _blockRangeTotal.reset();
+        _blockIsHttp1 = StartsWithNoCase(line, "HTTP/1.");
         _blockHasLocation = false;
         _blockHasTransferEncoding = false;
+        _blockIsChunked = false;
         const std::size_t space = line.find(' ');
         if (space != std::string_view::npos) {
             const std::string_view code = Trim(line.substr(space + 1)).substr(0, 3);
@@ -345,10 +370,12 @@ void HttpTransfer::ParseHeaderLine(std::string_view line)
         }
     } else if (is("content-range")) {
         _blockRangeStart = ParseRangeStart(value);
+        _blockRangeTotal = ParseRangeTotal(value);
     } else if (is("location")) {
         _blockHasLocation = !value.empty();
     } else if (is("transfer-encoding")) {
         _blockHasTransferEncoding = true;
+        _blockIsChunked = EndsChunked(value);
     }
 }
 
@@ -376,6 +403,11 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
             // A transfer coding says the length is not the body's.
             if (!self._blockHasTransferEncoding) head.ContentLength = self._blockLength;
             head.ContentRangeStart = self._blockRangeStart;
+            head.ContentRangeTotal = self._blockRangeTotal;
+            // 204 and 304 have no body, whatever their headers say.
+            const bool bodiless = head.StatusCode == 204 || head.StatusCode == 304;
+            head.IsCloseDelimited =
+                self._blockIsHttp1 && !bodiless && !self._blockIsChunked && !head.ContentLength;
             self._head = head;
             waiter = self.TakeReadyWaiterLocked();
         }

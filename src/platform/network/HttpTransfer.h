@@ -34,6 +34,11 @@ struct HttpResponseHead {
     std::optional<std::int64_t> ContentLength;
     // The first byte of a "Content-Range: bytes first-last/total" header.
     std::optional<std::int64_t> ContentRangeStart;
+    // Its total, also of the "bytes */total" form; absent for "*".
+    std::optional<std::int64_t> ContentRangeTotal;
+    // An HTTP/1 body with neither a length nor chunking: it ends where the
+    // connection closes, so a cut looks like its end.
+    bool IsCloseDelimited = false;
 };
 
 // One GET request, shared by the worker thread that runs it and the response
@@ -108,8 +113,11 @@ private:
     int _blockStatus = 0;
     std::optional<std::int64_t> _blockLength;
     std::optional<std::int64_t> _blockRangeStart;
+    std::optional<std::int64_t> _blockRangeTotal;
+    bool _blockIsHttp1 = false;
     bool _blockHasLocation = false;
     bool _blockHasTransferEncoding = false;
+    bool _blockIsChunked = false;
 
     mutable std::mutex _mutex;
     std::optional<HttpResponseHead> _head;

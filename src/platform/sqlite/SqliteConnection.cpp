@@ -13,12 +13,13 @@ void SqliteConnection::Closer::operator()(sqlite3* handle) const noexcept
     sqlite3_close_v2(handle);
 }
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& path)
+SqliteConnection::SqliteConnection(const std::filesystem::path& path, OpenMode mode)
 {
     sqlite3* handle = nullptr;
     // Serialized: a read on the UI thread can still meet a renderer query or the row writer on another
     // thread using the same map; SQLite's per-call lock keeps that safe for a small cost per call.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (mode == OpenMode::CreateWhenMissing) flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     _handle.reset(handle);
     if (rc != SQLITE_OK) throw SqliteException::FromConnection(handle, rc);
@@ -36,6 +37,11 @@ void SqliteConnection::Execute(std::string_view sql)
 bool SqliteConnection::IsInTransaction() const noexcept
 {
     return sqlite3_get_autocommit(_handle.get()) == 0;
+}
+
+void SqliteConnection::Interrupt() noexcept
+{
+    sqlite3_interrupt(_handle.get());
 }
 
 } // namespace Kelvane::Platform

@@ -16,9 +16,15 @@ class SqliteTransaction;
 // still belongs to one thread at a time.
 class SqliteConnection {
 public:
-    // Opens the file for reading and writing, creating it when missing. The
-    // path is taken literally (no URI). Throws SqliteException.
-    explicit SqliteConnection(const std::filesystem::path& path);
+    enum class OpenMode {
+        CreateWhenMissing,
+        // Fails (SQLITE_CANTOPEN) where there is no file, making none.
+        ExistingOnly,
+    };
+
+    // Opens the file for reading and writing. The path is taken literally
+    // (no URI). Throws SqliteException.
+    explicit SqliteConnection(const std::filesystem::path& path, OpenMode mode = OpenMode::CreateWhenMissing);
     ~SqliteConnection();
 
     SqliteConnection(const SqliteConnection&) = delete;
@@ -34,6 +40,10 @@ public:
     SqliteTransaction* CurrentTransaction() const noexcept { return _currentTransaction; }
 
     sqlite3* Handle() const noexcept { return _handle.get(); }
+
+    // Makes the statements running on the connection fail with SQLITE_INTERRUPT
+    // as soon as they can; safe from any thread while the connection is open.
+    void Interrupt() noexcept;
 
 private:
     friend class SqliteTransaction;

@@ -13,7 +13,7 @@ namespace Kelvane::Platform {
 
 // A modal dialog around an element (a stack of text blocks, of radio
 // buttons...). Buttons with an empty text are not shown. Escape ends it with
-// None; Enter presses the default button when there is one.
+// None; Enter presses the default button when it is shown.
 class ContentDialog {
 public:
     ContentDialog() = default;
@@ -31,7 +31,7 @@ public:
     const std::string& CloseButtonText() const noexcept { return _closeButtonText; }
     void SetCloseButtonText(std::string text) { _closeButtonText = std::move(text); }
 
-    // None at first.
+    // Primary at first: Enter chooses the primary button.
     ContentDialogButton DefaultButton() const noexcept { return _defaultButton; }
     void SetDefaultButton(ContentDialogButton button) noexcept { _defaultButton = button; }
 
@@ -49,7 +49,7 @@ private:
     std::string _primaryButtonText;
     std::string _secondaryButtonText;
     std::string _closeButtonText;
-    ContentDialogButton _defaultButton = ContentDialogButton::None;
+    ContentDialogButton _defaultButton = ContentDialogButton::Primary;
 };
 
 } // namespace Kelvane::Platform

@@ -41,6 +41,9 @@ std::string Pattern(std::size_t size)
 struct Received {
     int Status = 0;
     std::optional<std::int64_t> Length;
+    bool CloseDelimited = false;
+    std::optional<std::int64_t> RangeStart;
+    std::optional<std::int64_t> RangeTotal;
     std::string Body;
     bool OnUiThread = true;
 };
@@ -54,6 +57,9 @@ Task<Received> Fetch(HttpClient client, HttpRequest request, std::size_t readSiz
     received.OnUiThread = Dispatcher::HasThreadAccess();
     received.Status = response.StatusCode();
     received.Length = response.ContentLength();
+    received.CloseDelimited = response.IsCloseDelimited();
+    received.RangeStart = response.ContentRangeStart();
+    received.RangeTotal = response.ContentRangeTotal();
     std::vector<std::uint8_t> buffer(readSize);
     for (;;) {
         const std::size_t count = co_await response.ReadAsync(buffer, token);
@@ -120,16 +126,54 @@ TEST(HttpClientTests, LengthIsAbsentWhenNoneIsAnnounced)
     chunked.AnnounceLength = false;
     chunked.PieceSize = 30000;
     server.Serve("/chunked", chunked);
+    LoopbackResponse closing = chunked;
+    closing.EndsAtClose = true;
+    server.Serve("/closing", closing);
     server.Serve("/empty", LoopbackResponse{});
 
     const Received received = Get(server.Url("/chunked"));
     EXPECT_EQ(received.Length, std::nullopt);
+    EXPECT_FALSE(received.CloseDelimited);
     EXPECT_TRUE(received.Body == chunked.Body);
+
+    // Neither a length nor chunking: only the close ends the body.
+    const Received closed = Get(server.Url("/closing"));
+    EXPECT_EQ(closed.Length, std::nullopt);
+    EXPECT_TRUE(closed.CloseDelimited);
+    EXPECT_TRUE(closed.Body == closing.Body);
 
     const Received empty = Get(server.Url("/empty"));
     EXPECT_EQ(empty.Status, 200);
     EXPECT_EQ(empty.Length, 0);
+    EXPECT_FALSE(empty.CloseDelimited);
     EXPECT_EQ(empty.Body, "");
+}
+
+TEST(HttpClientTests, ContentRangeGivesItsFirstByteAndTotal)
+{
+    const struct {
+        int Status;
+        const char* Range;
+        std::optional<std::int64_t> Start;
+        std::optional<std::int64_t> Total;
+    } cases[] = {
+        {206, "bytes 5-9/10", 5, 10},
+        {206, "bytes 5-9/*", 5, std::nullopt},
+        {416, "bytes */10", std::nullopt, 10},
+        {416, "bytes */*", std::nullopt, std::nullopt},
+        {416, "items */10", std::nullopt, std::nullopt},
+    };
+    LoopbackHttpServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Range);
+        LoopbackResponse answer = LoopbackResponse::Of(c.Status, c.Status == 206 ? "56789" : "");
+        answer.Headers.emplace_back("Content-Range", c.Range);
+        server.Serve("/range", answer);
+        const Received received = Get(server.Url("/range"), 65536, 5);
+        EXPECT_EQ(received.Status, c.Status);
+        EXPECT_EQ(received.RangeStart, c.Start);
+        EXPECT_EQ(received.RangeTotal, c.Total);
+    }
 }
 
 TEST(HttpClientTests, StatusesComeBackAndGetStringRefusesFailures)

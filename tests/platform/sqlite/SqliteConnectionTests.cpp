@@ -28,6 +28,18 @@ TEST(SqliteConnectionTests, CreatesAMissingFileAndTakesThePathLiterally)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
+TEST(SqliteConnectionTests, OpeningOnlyAnExistingFileMakesNone)
+{
+    TempFolder folder;
+    try {
+        SqliteConnection connection(folder / "gone.db", SqliteConnection::OpenMode::ExistingOnly);
+        FAIL() << "opened a file that is not there";
+    } catch (const SqliteException& e) {
+        EXPECT_EQ(e.ResultCode(), SQLITE_CANTOPEN);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 0);
+}
+
 TEST(SqliteConnectionTests, ErrorsCarrySqlitesCodeAndMessage)
 {
     TempFolder folder;

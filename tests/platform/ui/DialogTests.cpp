@@ -7,9 +7,17 @@
 #include "platform/ui/ScriptedDialogHost.h"
 #include "platform/ui/StackPanel.h"
 #include "support/GtkTest.h"
+#include "support/WindowManager.h"
 
 #include <stdexcept>
 #include <string>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/x11/gdkx.h>
+// Xlib's macro would stand for ContentDialogResult::None below.
+#undef None
 
 namespace Kelvane::Platform {
 namespace {
@@ -60,6 +68,10 @@ class DialogTest : public Kelvane::Testing::GtkTest {
 protected:
     void TearDown() override
     {
+        // A dialog a failed test left open would refuse every later one.
+        if (Gtk::Window* open = GtkDialogHost::OpenDialog()) {
+            gtk_widget_activate_action(GTK_WIDGET(open->gobj()), "dialog.choose", "i", 0);
+        }
         DialogHost::SetCurrent(nullptr);
         GtkTest::TearDown();
     }
@@ -105,11 +117,16 @@ TEST_F(DialogTest, AScriptedContentDialogCanChangeItsContentBeforeAnswering)
     });
     host.PressEscape();
     host.PressEnter();
+    host.PressEnter();
     EXPECT_EQ(RunUntilComplete(quality.Dialog.ShowAsync()), ContentDialogResult::Primary);
     EXPECT_TRUE(quality.Low->IsChecked());
     EXPECT_FALSE(quality.Original->IsChecked()) << "one group";
     EXPECT_EQ(RunUntilComplete(quality.Dialog.ShowAsync()), ContentDialogResult::None);
-    EXPECT_THROW(RunUntilComplete(quality.Dialog.ShowAsync()), std::logic_error) << "Enter has no default button";
+    EXPECT_EQ(RunUntilComplete(quality.Dialog.ShowAsync()), ContentDialogResult::Primary) << "OK is the default";
+    ContentDialog details;
+    details.SetTitle("Liechtenstein");
+    details.SetCloseButtonText("Close");
+    EXPECT_THROW(RunUntilComplete(details.ShowAsync()), std::logic_error) << "Enter has no primary button to press";
     EXPECT_EQ(host.Shown()[0].Buttons, (std::vector<std::string>{"OK", "Cancel"}));
 }
 
@@ -184,6 +201,47 @@ TEST_F(DialogTest, TheModalDialogShowsOneAtATimeAndEndsByItsButtons)
     EXPECT_FALSE(second.IsCompleted());
     gtk_widget_activate_action(GTK_WIDGET(GtkDialogHost::OpenDialog()->gobj()), "dialog.choose", "i", 1);
     EXPECT_EQ(RunUntilComplete(std::move(second)).Label, "B");
+}
+
+// Keys typed on the X server's keyboard (XTest) reach the dialog the window
+// manager has focused, through whatever widget in it has the focus.
+TEST_F(DialogTest, TheKeyboardsEnterChoosesOkWithTheQualityPickedAndEscapeCancels)
+{
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) GTEST_SKIP() << "needs an X display";
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest";
+    using Kelvane::Testing::WindowManager;
+    WindowManager openbox;
+    const auto type = [display](KeySym key) {
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    };
+
+    QualityDialog quality;
+    for (const auto& [key, expected] : {std::pair{XK_Return, ContentDialogResult::Primary},
+                                        std::pair{XK_KP_Enter, ContentDialogResult::Primary},
+                                        std::pair{XK_Escape, ContentDialogResult::None}}) {
+        Task<ContentDialogResult> shown = quality.Dialog.ShowAsync();
+        Gtk::Window* window = GtkDialogHost::OpenDialog();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WindowManager::WaitUntil(*window, WindowManager::State::Normal));
+        ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return window->is_active(); })) << "focused";
+        // The focus on a radio button, whose own Enter would not end the dialog.
+        quality.Low->Widget().grab_focus();
+        quality.Low->SetIsChecked(true);
+        type(key);
+        ASSERT_TRUE(Kelvane::Testing::IterateUntil([&] { return shown.IsCompleted(); }, std::chrono::seconds(5)))
+            << "key " << key << " ended nothing";
+        EXPECT_EQ(RunUntilComplete(std::move(shown)), expected) << "key " << key;
+        EXPECT_TRUE(quality.Low->IsChecked());
+        EXPECT_EQ(GtkDialogHost::OpenDialog(), nullptr);
+    }
 }
 
 TEST_F(DialogTest, TheModalContentDialogShowsItsContentAndEndsWithNoneOnEscape)
