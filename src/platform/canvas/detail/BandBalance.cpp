@@ -28,7 +28,6 @@ constexpr double TextCall = 1.1;
 constexpr double Glyph = 0.07;
 constexpr double CircleCall = 2.2;
 constexpr double Pixel = 0.00007;
-constexpr double ScaledPixel = 0.0007; // a scaled picture's
 
 } // namespace
 
@@ -93,8 +92,7 @@ const std::vector<BandBalance::Band>& BandBalance::Split(const DisplayList& list
         case Op::Clear:
         case Op::Picture: {
             const double width = c.Kind == Op::Clear ? 32767.0 : (c.Box.MaxX - c.Box.MinX) * scale;
-            const double perPixel = c.Kind == Op::Picture && c.W > 0.0f ? ScaledPixel : Pixel;
-            Spread(top, bottom, perPixel * rowsOf(top, bottom) * std::min(width, 32767.0));
+            Spread(top, bottom, Pixel * rowsOf(top, bottom) * std::min(width, 32767.0));
             break;
         }
         }
