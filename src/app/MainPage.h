@@ -234,6 +234,8 @@ private:
     // The map manager: installed maps, switching, deletion (MainPageMapManager.cpp).
     void ShowMapManager(bool browse);
     Platform::FireAndForget RefreshMyMapsList();
+    // The list from the records now and the catalogue as loaded now.
+    void FillMyMapsList();
     std::string GetMapIdForRegion(const std::string& regionId);
     static std::string FormatSize(std::int64_t bytes);
     static std::string FormatRegionId(std::string_view regionId);
@@ -241,7 +243,12 @@ private:
     std::string BuildMapDisplayName(const std::string& mapId, const std::string& regionId);
     Platform::Task<void> SwitchToMap(std::string mapId);
     void ShowImportedMap();
+    // Centres the view on the open map, zoomed in when the map would be too
+    // small to see (MapViewport::IsSmallOnScreen).
     void CenterOnMap();
+    void ZoomToSmallMap(const Data::MapBounds& box);
+    // A fit asked for before the canvas had its size.
+    std::optional<Data::MapBounds> _pendingMapFit;
     // Deletes a broken map's files, or moves a foreign database aside, and
     // drops its records, as BrokenMapFile::Judge found; logs it with the file
     // and the cause and answers the text the user reads. A foreign file that
@@ -261,6 +268,9 @@ private:
     // The map details dialog (MainPageMapDetails.cpp).
     Platform::FireAndForget MapItem_Tapped(Platform::StackPanel& sender, Platform::TappedRoutedEventArgs& e);
     void BuildMapRegionsContent(const std::vector<std::string>& regionIds, Platform::StackPanel& panel);
+    // Loads the catalogue and builds the panel again with its names and groups.
+    Platform::FireAndForget FillInMapRegionsAsync(std::vector<std::string> regionIds,
+                                                  std::shared_ptr<Platform::StackPanel> panel);
 
     // The open map's database is used off the UI thread by its opening and by
     // the renderer's cache refreshes: these count those uses, and closing the
@@ -270,7 +280,13 @@ private:
     Platform::Task<void> EnsureRendererCacheAsync();
     Platform::Task<void> WaitForMapWorkAsync();
     // Drops the renderer, then disposes the database, once nothing uses them.
+    // A build of its box tables is cancelled first.
     Platform::Task<void> CloseOpenMapAsync();
+    // Builds the open map's box tables on the pool, on a connection of its
+    // own, when the map has none: once it is shown, after an import as for
+    // a map made before them. Views are drawn from the specified queries
+    // meanwhile, with the same rows. Counted as work on the open map.
+    Platform::FireAndForget BuildBoxIndexAsync();
 
     // Region browser and the download offer (MainPageBrowser.cpp).
     void ShowBrowseLevel(std::optional<std::string> parentId);
@@ -368,6 +384,8 @@ private:
     bool _viewportSavedBeforeStart = false;
     // Why the constructor could not read the settings; start-up fails with it.
     std::exception_ptr _settingsFailure;
+    // The settings were reset after a damaged file: start-up says so.
+    std::string _settingsResetNotice;
     // The map texts waiting for their dialog, and whether one is up.
     std::deque<std::string> _mapNotices;
     bool _showingMapNotices = false;
@@ -454,6 +472,8 @@ private:
     // Uses of the open map's database off the UI thread, and who waits for none.
     int _mapWorkInFlight = 0;
     std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
+    // The build of the open map's box tables under way, if any.
+    std::shared_ptr<Platform::CancellationTokenSource> _boxIndexBuild;
 
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).

@@ -98,6 +98,10 @@ void MainPage::MapCanvas_SizeChanged(Platform::CanvasControl&, Platform::SizeCha
 {
     _viewport.Width = e.NewSize.Width;
     _viewport.Height = e.NewSize.Height;
+    if (_pendingMapFit) {
+        const Data::MapBounds box = *_pendingMapFit;
+        ZoomToSmallMap(box);
+    }
     RedrawMap();
 }
 

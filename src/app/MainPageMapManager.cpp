@@ -6,6 +6,7 @@
 #include "app/MapDisplayText.h"
 #include "app/PageSettings.h"
 #include "data/BrokenMapError.h"
+#include "data/InterruptedImport.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/OperationCanceledException.h"
@@ -43,13 +44,20 @@ void MainPage::ShowMapManager(bool browse)
 
 Platform::FireAndForget MainPage::RefreshMyMapsList()
 {
+    // The rows come from the records at once: the catalogue, which may take
+    // long to come or never come, only tells the maps of more regions.
+    FillMyMapsList();
+    if (!_catalog || _catalog->IsLoaded()) co_return;
     const std::weak_ptr<bool> alive = _alive;
-    if (_catalog && !_catalog->IsLoaded()) {
-        // Without the catalogue the records and the ids' segments tell the regions' maps.
-        co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
-    }
+    const std::exception_ptr failure = co_await LoadCatalogAsync();
+    // One that fails changes nothing shown.
+    if (alive.expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
+    FillMyMapsList();
+}
 
+void MainPage::FillMyMapsList()
+{
+    // Without the catalogue the records and the ids' segments tell the regions' maps.
     const OrderedStringMap names = LoadMapNames();
     const OrderedStringSet installed = LoadInstalledRegions();
     std::vector<DownloadedMapItem> items;
@@ -175,6 +183,8 @@ Platform::Task<void> MainPage::WaitForMapWorkAsync()
 Platform::Task<void> MainPage::CloseOpenMapAsync()
 {
     const std::weak_ptr<bool> alive = _alive;
+    // It would hold the file past the close: an import renames another over it.
+    if (_boxIndexBuild) _boxIndexBuild->Cancel();
     std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
     std::shared_ptr<Data::MapDatabase> database = std::move(_database);
     _renderer.reset();
@@ -188,12 +198,55 @@ Platform::Task<void> MainPage::CloseOpenMapAsync()
     if (database) database->Dispose();
 }
 
+Platform::FireAndForget MainPage::BuildBoxIndexAsync()
+{
+    // One at a time: a map kept open across a job may still be building.
+    if (!_database || !_database->IsOpen() || _boxIndexBuild) co_return;
+    const std::weak_ptr<bool> alive = _alive;
+    const std::filesystem::path path = _database->Path();
+    const auto source = std::make_shared<Platform::CancellationTokenSource>();
+    _boxIndexBuild = source;
+    const Platform::CancellationToken token = source->Token();
+    const auto build = [path, token] {
+        Data::MapDatabase database(path);
+        database.Open();
+        if (!database.HasBoxIndex()) database.BuildBoxIndex(token);
+    };
+    std::exception_ptr failure;
+    {
+        MapWorkScope building(*this);
+        try {
+            co_await Platform::RunOnThreadPool(build);
+        } catch (const Platform::OperationCanceledException&) {
+            // Closed meanwhile: built again at the next opening.
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return;
+        if (_boxIndexBuild == source) _boxIndexBuild.reset();
+    }
+    // The map stays as it was and is read as before.
+    if (failure) Log("Box index error: " + Platform::FailureHooks::Describe(failure));
+}
+
 void MainPage::CenterOnMap()
 {
     const std::optional<Data::MapBounds> bounds = _database->GetBounds();
     if (!bounds) return;
     _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) * 0.5;
     _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) * 0.5;
+    ZoomToSmallMap(*bounds);
+}
+
+void MainPage::ZoomToSmallMap(const Data::MapBounds& box)
+{
+    // Before the canvas has its size, the fit waits for it.
+    if (_viewport.Width <= 0 || _viewport.Height <= 0) {
+        _pendingMapFit = box;
+        return;
+    }
+    _pendingMapFit.reset();
+    if (_viewport.IsSmallOnScreen(box)) _viewport.Zoom = _viewport.WholeZoomToFit(box);
 }
 
 void MainPage::ShowImportedMap()
@@ -204,6 +257,7 @@ void MainPage::ShowImportedMap()
     _gpsCentered = false;
     StartGps();
     RedrawMap();
+    BuildBoxIndexAsync();
 }
 
 Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
@@ -219,6 +273,17 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
     // A failed write of the settings never costs the map its files.
     bool storing = false;
     try {
+        {
+            // What an interrupted import left is settled first; a map still
+            // locked keeps its marker for the next try.
+            MapWorkScope settling(*this);
+            const auto settle = [path] { return Data::InterruptedImport::Recover(path); };
+            Platform::Task<std::optional<std::string>> recovery = Platform::RunOnThreadPool(settle);
+            const std::optional<std::string> kept = co_await recovery;
+            if (alive.expired()) co_return;
+            if (kept) Log("Interrupted import of '" + path.string() + "' not settled yet: " + *kept);
+        }
+        if (_database != database) co_return;
         Data::BrokenMapFile::CheckBeforeOpening(path);
         {
             MapWorkScope opening(*this);
@@ -240,6 +305,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         _gpsCentered = false;
         StartGps();
         RedrawMap();
+        BuildBoxIndexAsync();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -10,6 +10,7 @@
 #include "data/NodeIdSet.h"
 #include "data/UtcTimestamp.h"
 #include "pbf/OsmPbfParser.h"
+#include "pbf/PbfFormatException.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/io/FileStream.h"
 
@@ -20,6 +21,7 @@
 #include <malloc.h>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace Kelvane::Data {
 
@@ -53,6 +55,7 @@ struct MapImporter::ImportState {
 
     MapDatabase& Database;
     NodeIdSet NeededIds{CompactionThreshold};
+    std::uint64_t NeededReferences = 0;
     // Coordinates of the needed nodes; not a number until the node arrives,
     // so a way node missing from the extract never becomes a point at (0, 0).
     NodeCoordinates Nodes;
@@ -105,6 +108,15 @@ void MapImporter::ImportMap(const std::filesystem::path& extractPath, const std:
         throw;
     }
     ReportProgress(ImportPhase::Done, 100, _nodeCount, _wayCount);
+}
+
+std::uint64_t MapImporter::MachineNodeReferenceBudget() noexcept
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return DefaultNodeReferenceBudget;
+    const std::uint64_t memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return std::min(DefaultNodeReferenceBudget, memory / 2 / 17);
 }
 
 void MapImporter::ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount,
@@ -173,7 +185,9 @@ void MapImporter::WriteRows(const std::filesystem::path& extractPath, MapDatabas
                                length > 0 ? static_cast<double>(position) / static_cast<double>(length) * 50 : 0, 0,
                                0);
             };
-            parser.Parse(stream, total, token);
+            // Without a data block, a download that brought nothing would become an empty map.
+            if (parser.Parse(stream, total, token) == 0)
+                throw Pbf::PbfFormatException("The extract holds no map data.");
         }
 
         state.Nodes = NodeCoordinates(state.NeededIds.Take());
@@ -235,7 +249,7 @@ void MapImporter::WriteRows(const std::filesystem::path& extractPath, MapDatabas
         Rethrow(failure);
     }
     ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
-    database.CreateIndexes();
+    database.CreateIndexes(token);
     database.EndBulkLoad();
     database.Checkpoint();
 }
@@ -244,6 +258,11 @@ void MapImporter::CollectWayNodeIds(ImportState& state, OsmElementType type, std
                                     std::span<const std::int64_t> nodeIds) const
 {
     if (ShouldSkip(type, subtype, 0, 0, 0, 0)) return;
+    // Counted before they are kept, so that an extract beyond the budget fails before it takes the memory.
+    state.NeededReferences += nodeIds.size();
+    if (state.NeededReferences > NodeReferenceBudget)
+        throw std::runtime_error("The extract is too large to import: its ways hold more node references than an "
+                                 "import may keep in memory.");
     state.NeededIds.Add(nodeIds);
 }
 

@@ -29,6 +29,13 @@ public:
     // Raised on the import thread; subscribers hand UI work to the UI thread.
     Platform::Event<const ImportProgress&> Progress;
     MapQuality Quality = MapQuality::Original;
+    // Most node references the first pass keeps: a bound on the import's memory, which grows by about
+    // 17 bytes for each (8.5 GB in all), that real extracts of up to about 4 GB stay within.
+    static constexpr std::uint64_t DefaultNodeReferenceBudget = 500000000;
+    // The bound, lowered on a machine whose memory could not hold that much:
+    // half of its memory at 17 bytes a reference.
+    static std::uint64_t MachineNodeReferenceBudget() noexcept;
+    std::uint64_t NodeReferenceBudget = MachineNodeReferenceBudget();
 
     static constexpr Pbf::TagSet<3> HighQualityExcludedRoads{{"footway", "path", "cycleway"}};
     static constexpr Pbf::TagSet<7> MediumQualityExcludedRoads{
@@ -49,7 +56,8 @@ public:
     // the extract's rows replace rows with the same id; otherwise the map
     // holds the extract's rows alone. A failure, a cancel or a kill leaves
     // the map as it was. Nothing may have the map open. Throws whatever ends
-    // it: file, format and SQLite errors, OperationCanceledException.
+    // it: file, format and SQLite errors, OperationCanceledException; an
+    // extract without OSMData blocks fails as a format error.
     void ImportMap(const std::filesystem::path& extractPath, const std::filesystem::path& map,
                    const Platform::CancellationToken& token, const std::string& regionId,
                    const std::string& regionName);

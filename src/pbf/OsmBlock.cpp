@@ -550,6 +550,9 @@ void OsmBlock::ParseWay(std::span<const std::uint8_t> block, std::int64_t offset
         nodeId += static_cast<std::uint64_t>(PbfReader::DecodeZigZag(NextVarint(p, blockEnd)));
         _refs.push_back(static_cast<std::int64_t>(nodeId));
     }
+    if (_refs.size() > P::MaxRefsPerStoredByte * BlobBytes.size())
+        throw PbfFormatException("The extract holds more way references than a real extract can: it is damaged or "
+                                 "crafted, and was not imported.");
     std::size_t composedBegin = std::string::npos;
     if (*type == OsmElementType::Building) {
         composedBegin = _composed.size();

@@ -36,7 +36,8 @@ OsmBlock::Wants OsmPbfParser::CurrentWants() const noexcept
     return wants;
 }
 
-void OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token)
+std::int64_t OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength,
+                                 const Platform::CancellationToken& token)
 {
     PbfReader reader(stream);
     const OsmBlock::Wants wants = CurrentWants();
@@ -52,6 +53,7 @@ void OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength, con
     std::size_t raised = 0;
     bool ended = false;
     std::int64_t lastReported = 0;
+    std::int64_t dataBlocks = 0;
     for (;;) {
         while (!ended && read - raised < inFlight) {
             if (!reader.HasMore()) {
@@ -86,9 +88,11 @@ void OsmPbfParser::Parse(Platform::Stream& stream, std::int64_t totalLength, con
             block.Decode(wants);
         }
         RaiseEvents(block, token);
+        if (block.IsData) ++dataBlocks;
         ++raised;
     }
     Progress.Raise(totalLength, totalLength);
+    return dataBlocks;
 }
 
 void OsmPbfParser::RaiseEvents(const OsmBlock& block, const Platform::CancellationToken& token)

@@ -61,14 +61,18 @@ public:
     static constexpr std::int32_t MaxBlobSize = 32 * 1024 * 1024;
     // Most node references a way may have; the OpenStreetMap API allows 2,000.
     static constexpr std::size_t MaxWayNodes = 100000;
+    // Most node references the ways of a block may hold for each byte the block takes in the file. Real
+    // blocks hold under half a reference a byte. Checked block by block, since a few crafted blocks that
+    // inflate to millions of references would be lost in the size of a real extract around them.
+    static constexpr std::size_t MaxRefsPerStoredByte = 8;
 
     // Parses the extract from the stream's position. Only an end of file
     // between two blocks ends it: a file that ends inside a block throws
     // IncompleteExtractException, and a field that runs past its message
     // inside a block throws PbfFormatException. Throws PbfFormatException,
     // InflateException, OperationCanceledException, and whatever a
-    // subscriber throws.
-    void Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token);
+    // subscriber throws. Returns how many OSMData blocks the extract held.
+    std::int64_t Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token);
 
     // Reads blocks in file order and raises their events in file order on the
     // calling thread; with more than one thread, up to 2 x threads blocks are

@@ -77,4 +77,24 @@ void MapViewport::ZoomAt(double sx, double sy, double delta) noexcept
     Pan(sx - static_cast<double>(p.X), sy - static_cast<double>(p.Y));
 }
 
+bool MapViewport::IsSmallOnScreen(const Data::MapBounds& box) const noexcept
+{
+    const double width = LonToPixelX(box.MaxLon) - LonToPixelX(box.MinLon);
+    const double height = LatToPixelY(box.MinLat) - LatToPixelY(box.MaxLat);
+    return width < Width / 4 && height < Height / 4;
+}
+
+double MapViewport::WholeZoomToFit(const Data::MapBounds& box) const noexcept
+{
+    if (Width <= 0 || Height <= 0) return Zoom;
+    // Both sides double with each zoom step.
+    const double width = LonToPixelX(box.MaxLon) - LonToPixelX(box.MinLon);
+    const double height = LatToPixelY(box.MinLat) - LatToPixelY(box.MaxLat);
+    double steps = MaxZoom - Zoom;
+    if (width > 0) steps = std::min(steps, std::log2(Width / width));
+    if (height > 0) steps = std::min(steps, std::log2(Height / height));
+    // A box that fits exactly stays at that zoom despite rounding.
+    return std::clamp(std::floor(Zoom + steps + 1e-9), MinZoom, MaxZoom);
+}
+
 } // namespace Kelvane::Rendering

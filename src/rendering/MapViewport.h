@@ -45,6 +45,13 @@ public:
 
     // Zooms by delta within [4, 19], keeping the point under (sx, sy) there.
     void ZoomAt(double sx, double sy, double delta) noexcept;
+
+    // True when the box, at the current zoom, covers less than a quarter of
+    // the canvas's width and of its height: a map the user would not see.
+    bool IsSmallOnScreen(const Data::MapBounds& box) const noexcept;
+    // The largest whole zoom within [4, 19] at which the whole box fits the
+    // canvas; the current zoom for a canvas without a size.
+    double WholeZoomToFit(const Data::MapBounds& box) const noexcept;
 };
 
 } // namespace Kelvane::Rendering

@@ -58,6 +58,7 @@ struct DownloadsProbe {
         Page._gpsLat = lat;
         Page._gpsLon = lon;
     }
+    void SetZoom(double zoom) const { Page._viewport.Zoom = zoom; }
     void CenterOn(double lat, double lon) const
     {
         Page._viewport.CenterLat = lat;

@@ -1,10 +1,12 @@
 #include "DownloadPageTest.h"
 
+#include "app/ImportFailedException.h"
 #include "app/PageSettings.h"
 #include "data/InterruptedImport.h"
 #include "support/DatabaseDigest.h"
 #include "data/MapQuality.h"
 #include "platform/async/RunUntilComplete.h"
+#include "platform/sqlite/SqliteException.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,34 @@ TEST_F(MainPageDownloadsTest, LiechtensteinIsDownloadedImportedAndShownAsTheActi
     EXPECT_EQ(_catalogue->ExtractRequests("liechtenstein").size(), 1u);
 }
 
+TEST_F(MainPageDownloadsTest, AMapImportedFromTheWorldViewIsShownZoomedInToFit)
+{
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    StartOnBrowserRoot();
+    Downloads().SetZoom(4);
+    ChooseQuality("Original");
+    DownloadFromEurope("Liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(Downloads().HasRenderer());
+    // At Z4 the map is a few pixels wide: now its whole box is in sight, and
+    // would not be one zoom step further in.
+    const auto bounds = Downloads().Database()->GetBounds();
+    ASSERT_TRUE(bounds);
+    Rendering::MapViewport view = Downloads().Viewport();
+    EXPECT_GE(view.Zoom, 9);
+    EXPECT_EQ(view.Zoom, std::floor(view.Zoom));
+    const auto fits = [&](double zoom) {
+        view.Zoom = zoom;
+        const Rendering::ScreenPoint topLeft = view.LatLonToScreen(bounds->MaxLat, bounds->MinLon);
+        const Rendering::ScreenPoint bottomRight = view.LatLonToScreen(bounds->MinLat, bounds->MaxLon);
+        return topLeft.X >= -0.5 && topLeft.Y >= -0.5 && bottomRight.X <= view.Width + 0.5 &&
+               bottomRight.Y <= view.Height + 0.5;
+    };
+    EXPECT_TRUE(fits(view.Zoom));
+    EXPECT_FALSE(fits(view.Zoom + 1));
+}
+
 TEST_F(MainPageDownloadsTest, AnExistingMapOfTheGroupAnswersTheQualityQuestion)
 {
     StartOnBrowserRoot();
@@ -270,7 +300,10 @@ TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsI
     Downloads().DownloadRegion("liechtenstein");
     ASSERT_TRUE(WaitForJobStart());
     ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Download failed: ")) << Downloads().ProgressStatus().Text();
+    // The download went well; the file it brought is no extract.
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Import failed: "))
+        << Downloads().ProgressStatus().Text();
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
     EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
@@ -285,6 +318,36 @@ TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsI
     std::filesystem::remove(MapFile("liechtenstein"));
     ChooseQuality("Low");
     Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    const auto requests = _catalogue->ExtractRequests("liechtenstein");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].Range.has_value());
+    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+}
+
+TEST_F(MainPageDownloadsTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAgain)
+{
+    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
+                                                                    int number) {
+        if (number == 1) answer = LoopbackResponse::Of(200, "");
+    });
+    StartOnMonaco();
+    ChooseQuality("Low");
+    Downloads().DownloadRegion("liechtenstein");
+    ASSERT_TRUE(WaitForJobStart());
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract holds no map data.");
+    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
+    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
+    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
+    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(InstalledMapRecords::LoadMapNames().Find("liechtenstein"), nullptr);
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+
+    Click(Downloads().Retry());
     ASSERT_TRUE(WaitForJobStart());
     ASSERT_TRUE(WaitForJobEnd());
     const auto requests = _catalogue->ExtractRequests("liechtenstein");
@@ -382,7 +445,7 @@ TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRe
 
     EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download stalled \u2014 no data received for 10 seconds.");
     EXPECT_EQ(Downloads().ProgressDetail().Text(), "The partial download is kept. Tap Retry to resume.");
-    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Downloading...");
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Download stalled");
     EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_EQ(Downloads().Retry().Content(), "Retry");
@@ -415,6 +478,8 @@ TEST_F(MainPageDownloadsTest, AFailedFirstImportLeavesNoMapBehind)
     ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
     ASSERT_TRUE(WaitForJobEnd());
 
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract is incomplete: it ends inside a block.");
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     const std::filesystem::path database = Maps() / "liechtenstein.osm.db";
     for (const char* suffix : {"", "-wal", "-shm", Data::InterruptedImport::MarkerSuffix})
@@ -539,7 +604,8 @@ TEST_F(MainPageDownloadsTest, RefusedAndBrokenDownloadsShowTheirTexts)
         {404, false, "File not found on server (404). The map may have moved or been renamed."},
         {429, false, "Too many requests (429). Please wait a moment and retry."},
         {503, false, "Server unavailable (503). Please try again later."},
-        {500, false, "Download failed (HTTP 500). Please check your connection and retry."},
+        {500, false, "The server failed (HTTP 500). Please try again later."},
+        {599, false, "The server failed (HTTP 599). Please try again later."},
         {418, false, "Download failed (HTTP 418). Please check your connection and retry."},
         {200, true, "Download failed. Please check your internet connection and retry."},
     };
@@ -580,6 +646,9 @@ TEST(MainPageDownloadErrorTest, FailuresThatAreNotTheServersHaveTheirOwnTexts)
          "Storage error: "},
         {std::make_exception_ptr(std::runtime_error("Blob contains no data")),
          "Download failed: Blob contains no data"},
+        {std::make_exception_ptr(ImportFailedException(std::make_exception_ptr(
+             Platform::SqliteException(SQLITE_FULL, "database or disk is full")))),
+         "Import failed: database or disk is full"},
     };
     for (const auto& c : cases) {
         const std::string text = DownloadsProbe::FormatDownloadError(c.Failure);

@@ -71,6 +71,9 @@ TEST_F(ThemeTests, TheListShowsTheFiveThemesWithPreviewsAndMarksTheCurrentOne)
 TEST_F(ThemeTests, APickIsAppliedAtOnceStoredByIdAndUsedAtTheNextStart)
 {
     WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    // A saved view, so that both starts show the map at the same zoom.
+    _home.Store()->SetDouble("viewport_lat", 47.14025);
+    _home.Store()->SetDouble("viewport_lon", 9.52025);
     Start();
     const Rendering::MapTheme& gmaps = Rendering::MapTheme::GetById("gmaps");
     const std::vector<Color> lightFrame = Frame();

@@ -2,6 +2,7 @@
 
 #include "data/MapDatabase.h"
 #include "pbf/IncompleteExtractException.h"
+#include "pbf/PbfFormatException.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteStatement.h"
 #include "platform/async/CancellationTokenSource.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -193,18 +195,34 @@ TEST(MapImporterTests, ImportingTwiceAndASecondRegionAddRowsWithoutChangingThem)
 
 TEST(MapImporterTests, ProgressOfEmptyExtracts)
 {
+    // Without a data block an extract is no map: the import fails after its first pass and leaves no map.
     TempFolder folder;
     const auto headerOnly = folder / "header.osm.pbf";
     PbfWriter().Header().WriteTo(headerOnly);
-    EXPECT_THAT(Import(headerOnly, folder / "a.osm.db"),
-                ElementsAre("0 0.0 0 0", "0 50.0 0 0", "0 100.0 0 0", "2 50.0 0 0", "3 100.0 0 0"));
-    EXPECT_EQ(Text(folder / "a.osm.db", "SELECT value FROM metadata WHERE key='way_count'"), "0");
-    EXPECT_EQ(Text(folder / "a.osm.db", "SELECT value FROM metadata WHERE key='node_count'"), "0");
-
     const auto zeroBytes = folder / "zero.osm.pbf";
     std::ofstream(zeroBytes).close();
-    EXPECT_THAT(Import(zeroBytes, folder / "b.osm.db"),
-                ElementsAre("0 0.0 0 0", "0 0.0 0 0", "0 50.0 0 0", "2 50.0 0 0", "3 100.0 0 0"));
+    const struct {
+        std::filesystem::path Extract;
+        std::vector<std::string> Reports;
+    } cases[] = {
+        {headerOnly, {"0 0.0 0 0", "0 50.0 0 0"}},
+        {zeroBytes, {"0 0.0 0 0", "0 0.0 0 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Extract.filename());
+        MapImporter importer;
+        std::vector<std::string> reports;
+        importer.Progress += [&](const ImportProgress& progress) { reports.push_back(Report(progress)); };
+        try {
+            importer.ImportMap(c.Extract, folder / "empty.osm.db", {}, "europe/test", "Test Region");
+            ADD_FAILURE() << "imported";
+        } catch (const Kelvane::Pbf::PbfFormatException& e) {
+            EXPECT_STREQ(e.what(), "The extract holds no map data.");
+        }
+        EXPECT_EQ(reports, c.Reports);
+        // The extracts alone: no map and no side file.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+    }
 }
 
 TEST(MapImporterTests, WayPointsComeOnlyFromNodesThatArrived)
@@ -259,7 +277,8 @@ TEST(MapImporterTests, NodesOffTheGlobeAreLeftOut)
 TEST(MapImporterTests, CompactionOfTheNeededIdsKeepsTheNodesOfEarlierWays)
 {
     // Way 1 needs its nodes before the list passes 2,000,000 ids; 21 ways of
-    // 100,000 references to a node that never comes push it past.
+    // 100,000 references to a node that never comes push it past. The blocks
+    // are raw: compressed, so many repeats of one id would be refused as crafted.
     TempFolder folder;
     const auto extract = folder / "many-refs.osm.pbf";
     PbfWriter file;
@@ -268,13 +287,73 @@ TEST(MapImporterTests, CompactionOfTheNeededIdsKeepsTheNodesOfEarlierWays)
     for (int block = 0; block < 3; ++block) {
         OsmBlockWriter bulk;
         for (int way = 0; way < 7; ++way) bulk.Way(100 + block * 7 + way, {{"highway", "primary"}}, absent);
-        file.Data(bulk.Build());
+        file.Data(bulk.Build(), PbfWriter::Compression::Raw);
     }
     file.WriteTo(extract);
     const auto database = folder / "many-refs.osm.db";
     Import(extract, database);
     EXPECT_EQ(Scalar(database, "SELECT COUNT(*) FROM ways"), 1);
     EXPECT_EQ(Scalar(database, "SELECT length(geometry) FROM ways WHERE id=1"), 32);
+}
+
+TEST(MapImporterTests, ExtractsWhoseWaysWouldExhaustMemoryAreRefused)
+{
+    // Roads of 99,999 references each to nodes the extract lacks, ids in a row: a byte a
+    // reference, which zlib packs about a thousand to one.
+    OsmBlockWriter crafted;
+    std::vector<std::int64_t> refs(99999);
+    for (std::int64_t way = 0; way < 20; ++way) {
+        std::iota(refs.begin(), refs.end(), 10000000 + way * 100000);
+        crafted.Way(900000000 + way, {{"highway", "primary"}}, refs);
+    }
+    const std::string block = crafted.Build();
+    const std::uint64_t references = 20 * 99999;
+    const auto liechtenstein = SharedDataFile("osm/liechtenstein-2021-05-05.osm.pbf");
+    if (!liechtenstein) GTEST_SKIP();
+    std::ifstream in(*liechtenstein, std::ios::binary);
+    const std::string real((std::istreambuf_iterator<char>(in)), {});
+
+    const std::string tooDense = "The extract holds more way references than a real extract can: it is damaged or "
+                                 "crafted, and was not imported.";
+    const std::string tooMany =
+        "The extract is too large to import: its ways hold more node references than an import may keep in memory.";
+    const struct {
+        std::string Name;
+        std::string Bytes;
+        std::uint64_t Budget;
+        std::string Refusal; // empty: imported
+    } cases[] = {
+        {"compressed", PbfWriter().Data(block).Bytes(), MapImporter::DefaultNodeReferenceBudget, tooDense},
+        // Among real blocks, which hold far fewer references for their size.
+        {"after a real extract", real + PbfWriter().Data(block).Bytes(), MapImporter::DefaultNodeReferenceBudget,
+         tooDense},
+        // A byte a reference passes the blocks' bound; the whole import's budget still holds.
+        {"raw", PbfWriter().Data(block, PbfWriter::Compression::Raw).Bytes(), references - 1, tooMany},
+        {"raw within the budget", PbfWriter().Data(block, PbfWriter::Compression::Raw).Bytes(), references, ""},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto extract = folder / "crafted.osm.pbf";
+        std::ofstream(extract, std::ios::binary).write(c.Bytes.data(), static_cast<std::streamsize>(c.Bytes.size()));
+        const auto map = folder / (c.Name + ".osm.db");
+        MapImporter importer;
+        importer.NodeReferenceBudget = c.Budget;
+        std::string refusal;
+        try {
+            importer.ImportMap(extract, map, {}, "europe/test", "Test Region");
+        } catch (const std::runtime_error& e) {
+            refusal = e.what();
+            // A format error, for which the application drops the file rather than keep it for Retry.
+            EXPECT_EQ(dynamic_cast<const Kelvane::Pbf::PbfFormatException*>(&e) != nullptr, c.Refusal == tooDense);
+        }
+        EXPECT_EQ(refusal, c.Refusal);
+        EXPECT_EQ(std::filesystem::exists(map), c.Refusal.empty());
+        if (c.Refusal.empty()) {
+            EXPECT_EQ(Scalar(map, "SELECT COUNT(*) FROM regions"), 1);
+            EXPECT_EQ(Scalar(map, "SELECT COUNT(*) FROM ways"), 0);
+        }
+    }
 }
 
 TEST(MapImporterTests, EachQualitySimplifiesWithItsOwnTolerance)

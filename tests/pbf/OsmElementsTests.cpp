@@ -218,7 +218,8 @@ TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
     ProtoWriter unbalanced;
     unbalanced.Varint(1, 4).PackedVarints(2, {7, 1}).PackedVarints(3, {2}).PackedSInt64(8, {1});
     EXPECT_TRUE(Parse(wayBlock(unbalanced), ParserRecorder::Ways).empty());
-    // A way of more than 100,000 references is refused, however it is classified.
+    // A way of more than 100,000 references is refused, however it is classified. Raw, so that the
+    // block's bound on references for its size stays far off.
     for (const std::size_t count : {std::size_t{100000}, std::size_t{100001}}) {
         ProtoWriter huge;
         huge.Varint(1, 9).PackedVarints(2, {1}).PackedVarints(3, {2});
@@ -228,7 +229,7 @@ TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
         parser.WayParsed += [&](std::int64_t, Kelvane::Pbf::OsmElementType, std::string_view,
                                 std::span<const std::int64_t> ids) { delivered = ids.size(); };
         try {
-            ParseBytes(parser, PbfWriter().Data(wayBlock(huge)).Bytes());
+            ParseBytes(parser, PbfWriter().Data(wayBlock(huge), PbfWriter::Compression::Raw).Bytes());
             EXPECT_EQ(count, 100000u);
             EXPECT_EQ(delivered, 100000u);
         } catch (const Kelvane::Pbf::PbfFormatException& e) {
@@ -236,6 +237,20 @@ TEST(OsmElementsTests, WayRefsAreDeltaCodedAndRequired)
             EXPECT_STREQ(e.what(), "Way 9 has more than 100000 node references");
         }
     }
+    // Compressed, the same list takes a byte for hundreds of references, which no real block comes near.
+    ProtoWriter packed;
+    packed.Varint(1, 9).PackedVarints(2, {1}).PackedVarints(3, {2});
+    packed.PackedSInt64(8, std::vector<std::int64_t>(100000, 1));
+    EXPECT_THAT(
+        [&] {
+            OsmPbfParser parser;
+            parser.WayParsed += [](std::int64_t, Kelvane::Pbf::OsmElementType, std::string_view,
+                                   std::span<const std::int64_t>) {};
+            ParseBytes(parser, PbfWriter().Data(wayBlock(packed)).Bytes());
+        },
+        ::testing::ThrowsMessage<Kelvane::Pbf::PbfFormatException>(::testing::StrEq(
+            "The extract holds more way references than a real extract can: it is damaged or crafted, and was not "
+            "imported.")));
 }
 
 // Packed values are read a word at a time where eight bytes of the block

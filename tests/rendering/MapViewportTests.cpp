@@ -220,3 +220,43 @@ TEST(MapViewportTests, ZoomAtKeepsThePointUnderThePointer)
     EXPECT_NEAR(centred.CenterLat, 47.141, 1e-9);
     EXPECT_NEAR(centred.CenterLon, 9.521, 1e-9);
 }
+
+TEST(MapViewportTests, ABoxTooSmallToSeeGetsTheLargestWholeZoomAtWhichItFits)
+{
+    const Kelvane::Data::MapBounds liechtenstein{47.048, 47.271, 9.471, 9.636};
+    const Kelvane::Data::MapBounds europe{35, 71, -10, 40};
+    const Kelvane::Data::MapBounds point{47.1, 47.1, 9.5, 9.5};
+    const struct {
+        const char* Name;
+        Kelvane::Data::MapBounds Box;
+        double Zoom, Width, Height;
+        bool Small;
+        double Fit;
+    } cases[] = {
+        // At Z11 the box is 240 x 477 pixels; at Z12 its 955 rows pass the 800 of the canvas.
+        {"Liechtenstein from the world view", liechtenstein, 4, 1280, 800, true, 11},
+        {"Liechtenstein from a fractional zoom", liechtenstein, 6.7, 1280, 800, true, 11},
+        {"Liechtenstein on a phone", liechtenstein, 4, 360, 720, true, 11},
+        {"Europe from the world view", europe, 4, 1280, 800, false, 4},
+        {"a single point", point, 4, 1280, 800, true, 19},
+        {"a canvas without a size", liechtenstein, 4, 0, 0, false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MapViewport viewport;
+        viewport.Zoom = c.Zoom;
+        viewport.Width = c.Width;
+        viewport.Height = c.Height;
+        EXPECT_EQ(viewport.IsSmallOnScreen(c.Box), c.Small);
+        EXPECT_EQ(viewport.WholeZoomToFit(c.Box), c.Fit);
+        if (c.Width <= 0) continue;
+        // Fits at the zoom given, not at the next.
+        viewport.Zoom = c.Fit;
+        EXPECT_LE(viewport.LonToPixelX(c.Box.MaxLon) - viewport.LonToPixelX(c.Box.MinLon), c.Width);
+        EXPECT_LE(viewport.LatToPixelY(c.Box.MinLat) - viewport.LatToPixelY(c.Box.MaxLat), c.Height);
+        if (c.Fit >= MapViewport::MaxZoom) continue;
+        viewport.Zoom = c.Fit + 1;
+        EXPECT_TRUE(viewport.LonToPixelX(c.Box.MaxLon) - viewport.LonToPixelX(c.Box.MinLon) > c.Width ||
+                    viewport.LatToPixelY(c.Box.MinLat) - viewport.LatToPixelY(c.Box.MaxLat) > c.Height);
+    }
+}
