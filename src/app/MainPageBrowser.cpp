@@ -69,13 +69,13 @@ Platform::Task<std::exception_ptr> MainPage::LoadCatalogAsync()
 
 Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string> parentId)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     EnsureBrowseRowTemplate();
     if (!_catalog->IsLoaded()) {
         TxtBrowseStatus->SetText(std::string(LoadingCatalogText));
         LvBrowse->SetItemsSource(std::vector<std::any>());
         const std::exception_ptr failure = co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (failure) {
             ShowBrowseError(std::string(ErrorLoadingCatalogText), ErrorMessage(failure));
             co_return;
@@ -94,7 +94,7 @@ Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string
     std::vector<BrowseRegionItem> items;
     if (!parentId && !std::isnan(_gpsLat) && !std::isnan(_gpsLon)) {
         co_await _catalog->LoadBboxesAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (const auto region = _catalog->FindRegionAt(_gpsLat, _gpsLon)) {
             BrowseRegionItem item = RegionRow(*_catalog, *region);
             item.SectionHeader = std::string(BrowseRegionItem::CurrentRegionHeader);
@@ -158,7 +158,7 @@ void MainPage::BtnRefreshCatalog_Click(Platform::Button&, Platform::RoutedEventA
 
 Platform::FireAndForget MainPage::RefreshCatalogAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     TxtBrowseStatus->SetText(std::string(RefreshingCatalogText));
     LvBrowse->SetItemsSource(std::vector<std::any>());
     std::exception_ptr failure;
@@ -167,7 +167,7 @@ Platform::FireAndForget MainPage::RefreshCatalogAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     if (failure) {
         // The old catalogue stays loaded; going back lists it again.
         ShowBrowseError(std::string(RefreshFailedText), ErrorMessage(failure));

@@ -2,16 +2,15 @@
 // with its progress overlay, the flow from extract to map, errors and clean-up.
 #include "app/MainPage.h"
 
+#include "app/MapDisplayText.h"
 #include "app/NumberText.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
 #include "download/UnconfirmedDownloadException.h"
-#include "pbf/IncompleteExtractException.h"
-#include "pbf/InflateException.h"
-#include "pbf/PbfFormatException.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/LifetimeGuard.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/network/HttpRequestException.h"
@@ -63,26 +62,6 @@ std::string GroupedWholeNumber(std::int64_t value)
     return text;
 }
 
-void KeepOrDropFailedExtract(const std::filesystem::path& extract, std::exception_ptr failure) noexcept
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Pbf::IncompleteExtractException&) {
-        std::filesystem::path partial = extract;
-        partial += Download::MapDownloadManager::PartialSuffix;
-        std::error_code ignored;
-        std::filesystem::rename(extract, partial, ignored);
-    } catch (const Pbf::PbfFormatException&) {
-        std::error_code ignored;
-        std::filesystem::remove(extract, ignored);
-    } catch (const Pbf::InflateException&) {
-        std::error_code ignored;
-        std::filesystem::remove(extract, ignored);
-    } catch (...) {
-        // Not the file's fault (storage, cancel): it stays for Retry.
-    }
-}
-
 std::shared_ptr<Platform::RadioButton> QualityButton(std::string_view text, bool checked)
 {
     auto button = std::make_shared<Platform::RadioButton>();
@@ -98,7 +77,7 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
 {
     // One job or batch at a time; the running one keeps its job.
     if (_jobRunning) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const Download::GeofabrikIndex::RegionPtr region = _catalog->GetRegion(regionId);
     if (!region) co_return;
     Download::MapRegion job = Download::MapRegion::FromGeofabrikRegion(*region);
@@ -114,12 +93,12 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
         dialog.SetCancelCommandIndex(1);
         Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
         const Platform::UICommand choice = co_await shown;
-        if (alive.expired() || choice.Label != RedownloadCommand) co_return;
+        if (alive.Expired() || choice.Label != RedownloadCommand) co_return;
     }
 
     Platform::Task<bool> picked = PickImportQualityAsync(job.Group);
     const bool proceed = co_await picked;
-    if (alive.expired() || !proceed || _jobRunning) co_return;
+    if (alive.Expired() || !proceed || _jobRunning) co_return;
     MapManagerPanel->SetVisibility(Visibility::Collapsed);
     co_await StartDownloadAndImport();
 }
@@ -198,7 +177,7 @@ bool MainPage::FinishedDespiteCancel(const Platform::CancellationToken& token)
 Platform::Task<void> MainPage::StartDownloadAndImport()
 {
     if (_jobRunning || !_currentJob) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const Platform::CancellationToken token = BeginJob();
     Platform::DisplayRequest displayRequest;
     displayRequest.RequestActive();
@@ -209,7 +188,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     try {
         const Download::MapRegion job = *_currentJob;
         co_await DownloadAndImportRegionAsync(job, token);
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         ShowImportedMap();
         finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
@@ -217,7 +196,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     } catch (...) {
         jobFailure = std::current_exception();
     }
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
 
     std::exception_ptr failure;
     if (cancelled && !_cancelledByUser) {
@@ -227,14 +206,14 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         Platform::Task<void> shown =
             ShowJobFailureAsync(jobFailure, std::string(StalledText), std::string(PartialKeptText), std::string());
         co_await shown;
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         BtnDownload->SetContent(std::string(RetryText));
         BtnDownload->SetVisibility(Visibility::Visible);
     } else if (cancelled) {
         try {
             TxtProgressStatus->SetText("Cancelled. Cleaning up...");
             co_await CleanupPartialData();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             TxtProgressStatus->SetText("Cancelled.");
             TxtProgressDetail->SetText(std::string());
             ProgressOverlay->SetVisibility(Visibility::Collapsed);
@@ -242,7 +221,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 
     EndJob(jobFailure != nullptr || finishedDespiteCancel);
@@ -253,10 +232,10 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
 Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, std::string stalledStatus,
                                                    std::string stalledDetail, std::string errorPrefix)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // Behind the overlay the map recorded as active is drawn again, for when it is closed.
     co_await RestoreActiveMapAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     try {
         std::rethrow_exception(failure);
     } catch (const Download::DownloadStalledException&) {
@@ -270,7 +249,7 @@ Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, s
 
 Platform::Task<bool> MainPage::RestoreActiveMapAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::optional<std::filesystem::path> path =
         _activeMapId ? std::optional(Platform::GetDatabasePath(*_activeMapId)) : std::nullopt;
     // The job left the active map open (it imported into it): only its renderer is missing.
@@ -281,7 +260,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     }
     // A job's own database is not left open without a renderer.
     co_await CloseOpenMapAsync();
-    if (alive.expired() || !path) co_return false;
+    if (alive.Expired() || !path) co_return false;
     std::error_code missing;
     if (!std::filesystem::exists(*path, missing)) co_return false;
 
@@ -294,7 +273,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     } catch (...) {
         opened = false;
     }
-    if (alive.expired() || _database != database) co_return false;
+    if (alive.Expired() || _database != database) co_return false;
     if (!opened) {
         co_await CloseOpenMapAsync();
         co_return false;
@@ -306,10 +285,10 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
 
 Platform::Task<void> MainPage::ShowActiveMapOrBrowserAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     bool shown = false;
     if (!LoadMapNames().Empty()) shown = co_await RestoreActiveMapAsync();
-    if (alive.expired() || shown) co_return;
+    if (alive.Expired() || shown) co_return;
     ShowMapManager(true);
 }
 
@@ -334,10 +313,10 @@ Platform::FireAndForget MainPage::CloseFailedJob()
 
 Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The page went while the job waited: nothing of it may be touched.
     const auto ensureAlive = [&alive] {
-        if (alive.expired()) throw Platform::OperationCanceledException();
+        if (alive.Expired()) throw Platform::OperationCanceledException();
     };
 
     Platform::Task<std::optional<std::filesystem::path>> existing = _downloadManager->GetExistingMapPath(job);
@@ -349,12 +328,12 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         DownloadProgressBar->SetValue(0);
         TxtProgressDetail->SetText(std::string());
         // Reports still queued when the download ends are dropped.
-        const auto attached = std::make_shared<bool>(true);
-        const auto subscription =
-            _downloadManager->Progress += [this, alive, attached](const Download::DownloadProgress& p) {
+        Platform::LifetimeGuard subscribed;
+        const auto subscription = _downloadManager->Progress +=
+            [this, alive, attached = subscribed.Watch()](const Download::DownloadProgress& p) {
                 const Download::DownloadProgress progress = p;
                 Platform::Dispatcher::Post([this, alive, attached, progress] {
-                    if (!alive.expired() && *attached) OnDownloadProgress(progress);
+                    if (!alive.Expired() && !attached.Expired()) OnDownloadProgress(progress);
                 });
             };
         std::exception_ptr failure;
@@ -366,7 +345,7 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         }
         ensureAlive();
         _downloadManager->Progress -= subscription;
-        *attached = false;
+        subscribed.End();
         if (failure) std::rethrow_exception(failure);
     }
 
@@ -389,13 +368,14 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     Data::MapImporter importer;
     importer.Quality = _selectedQuality;
     // Raised on the import thread: the page sees the reports on the UI thread only.
-    const auto attached = std::make_shared<bool>(true);
-    const auto subscription = importer.Progress += [this, alive, attached](const Data::ImportProgress& p) {
-        const Data::ImportProgress progress = p;
-        Platform::Dispatcher::Post([this, alive, attached, progress] {
-            if (!alive.expired() && *attached) OnImportProgress(progress);
-        });
-    };
+    Platform::LifetimeGuard subscribed;
+    const auto subscription =
+        importer.Progress += [this, alive, attached = subscribed.Watch()](const Data::ImportProgress& p) {
+            const Data::ImportProgress progress = p;
+            Platform::Dispatcher::Post([this, alive, attached, progress] {
+                if (!alive.Expired() && !attached.Expired()) OnImportProgress(progress);
+            });
+        };
     std::exception_ptr failure;
     try {
         // All or nothing: a failure or a cancel leaves the map file as it was.
@@ -406,19 +386,21 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     }
     importer.Progress -= subscription;
     ensureAlive();
-    *attached = false;
+    subscribed.End();
     if (failure) {
         // An extract cut short goes back to being the partial download, which
         // Retry resumes; a damaged one goes, so that Retry fetches it anew
         // instead of importing the same bad file again.
         const std::filesystem::path extractPath = *extract;
-        const auto keepOrDrop = [extractPath, failure] { KeepOrDropFailedExtract(extractPath, failure); };
+        const auto keepOrDrop = [extractPath, failure] {
+            Download::MapDownloadManager::KeepOrDropFailedExtract(extractPath, failure);
+        };
         co_await Platform::RunOnThreadPool(keepOrDrop);
         ensureAlive();
         std::rethrow_exception(failure);
     }
 
-    SetMapName(job.Group, BuildMapDisplayName(job.Group, job.Id));
+    SetMapName(job.Group, MapDisplayText::BuildMapDisplayName(job.Group, job.Id, _catalog.get()));
     SetActiveMapId(job.Group);
     RegisterInstalledRegion(job.Id, job.Group);
 
@@ -469,10 +451,10 @@ std::string MainPage::FormatDownloadError(std::exception_ptr error)
 
 Platform::Task<void> MainPage::CleanupPartialData()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         co_await CloseOpenMapAsync();
-        if (alive.expired() || !_currentJob) co_return;
+        if (alive.Expired() || !_currentJob) co_return;
         const std::string fileName = _currentJob->FileName;
         const auto work = [fileName] {
             try {

@@ -2,6 +2,7 @@
 // grouped under their parents.
 #include "app/MainPage.h"
 
+#include "app/MapDisplayText.h"
 #include "platform/ui/ContentDialog.h"
 
 #include <unordered_set>
@@ -40,11 +41,11 @@ Platform::FireAndForget MainPage::MapItem_Tapped(Platform::StackPanel& sender, P
     }
     if (!item || item->RegionIds.empty()) co_return;
 
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     if (_catalog && !_catalog->IsLoaded()) {
         // Without the catalogue the regions are named from their ids.
         co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 
     auto panel = std::make_shared<Platform::StackPanel>();
@@ -62,7 +63,7 @@ void MainPage::BuildMapRegionsContent(const std::vector<std::string>& regionIds,
     if (!_catalog || !_catalog->IsLoaded()) {
         for (const std::string& id : regionIds) {
             auto line = std::make_shared<Platform::TextBlock>();
-            line->SetText(Bullet + FormatRegionId(id));
+            line->SetText(Bullet + MapDisplayText::FormatRegionId(id));
             line->SetTextWrapping(Platform::TextWrapping::Wrap);
             panel.Children().Append(line);
         }
@@ -71,7 +72,7 @@ void MainPage::BuildMapRegionsContent(const std::vector<std::string>& regionIds,
 
     const auto displayName = [this](const std::string& id) {
         const Download::GeofabrikIndex::RegionPtr region = _catalog->GetRegion(id);
-        return region && !region->Name.empty() ? region->Name : FormatRegionId(id);
+        return region && !region->Name.empty() ? region->Name : MapDisplayText::FormatRegionId(id);
     };
     const std::unordered_set<std::string> inMap(regionIds.begin(), regionIds.end());
 

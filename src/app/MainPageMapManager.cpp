@@ -19,7 +19,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
 
 namespace Kelvane {
@@ -44,11 +43,11 @@ void MainPage::ShowMapManager(bool browse)
 
 Platform::FireAndForget MainPage::RefreshMyMapsList()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     if (_catalog && !_catalog->IsLoaded()) {
         // Without the catalogue the records and the ids' segments tell the regions' maps.
         co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 
     const OrderedStringMap names = LoadMapNames();
@@ -67,7 +66,9 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
 
         std::vector<std::string> regionIds;
         for (const std::string& regionId : installed) {
-            if (GetMapIdForRegion(regionId) == mapId) regionIds.push_back(regionId);
+            if (InstalledMapRecords::GetMapIdForRegion(regionId, _catalog.get()) == mapId) {
+                regionIds.push_back(regionId);
+            }
         }
 
         std::string quality = "Original";
@@ -77,7 +78,7 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
                 Data::MapDatabase database(path);
                 database.Open();
                 const std::optional<std::string> stored = database.GetMetadata("quality");
-                if (stored && !stored->empty()) quality = CapitalizeWord(*stored);
+                if (stored && !stored->empty()) quality = MapDisplayText::CapitalizeWord(*stored);
             }
         } catch (...) {
             // A map that cannot be read is listed as Original.
@@ -89,7 +90,7 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
         } else if (regionIds.size() >= 2) {
             subtitle += " \xC2\xB7 " + std::to_string(regionIds.size()) + " regions";
         }
-        subtitle += " \xC2\xB7 " + FormatSize(size);
+        subtitle += " \xC2\xB7 " + MapDisplayText::FormatSize(size);
 
         DownloadedMapItem item;
         item.Id = mapId;
@@ -103,32 +104,7 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
 
     LvMyMaps->SetItemsSource(items);
     TxtNoMaps->SetVisibility(items.empty() ? Visibility::Visible : Visibility::Collapsed);
-    TxtMapsTotal->SetText(items.empty() ? std::string() : "Total: " + FormatSize(total));
-}
-
-std::string MainPage::GetMapIdForRegion(const std::string& regionId)
-{
-    return InstalledMapRecords::GetMapIdForRegion(regionId, _catalog.get());
-}
-
-std::string MainPage::FormatSize(std::int64_t bytes)
-{
-    return MapDisplayText::FormatSize(bytes);
-}
-
-std::string MainPage::FormatRegionId(std::string_view regionId)
-{
-    return MapDisplayText::FormatRegionId(regionId);
-}
-
-std::string MainPage::CapitalizeWord(std::string_view word)
-{
-    return MapDisplayText::CapitalizeWord(word);
-}
-
-std::string MainPage::BuildMapDisplayName(const std::string& mapId, const std::string& regionId)
-{
-    return MapDisplayText::BuildMapDisplayName(mapId, regionId, _catalog.get());
+    TxtMapsTotal->SetText(items.empty() ? std::string() : "Total: " + MapDisplayText::FormatSize(total));
 }
 
 void MainPage::EndMapWork() noexcept
@@ -159,7 +135,7 @@ Platform::Task<void> MainPage::EnsureRendererCacheAsync()
 
 Platform::Task<void> MainPage::WaitForMapWorkAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     while (_mapWorkInFlight > 0) {
         Platform::TaskCompletionSource<void> idle;
         Platform::Task<void> idleTask = idle.Task();
@@ -169,13 +145,13 @@ Platform::Task<void> MainPage::WaitForMapWorkAsync()
         } catch (const Platform::OperationCanceledException&) {
             // The page went and took the waiters with it.
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 }
 
 Platform::Task<void> MainPage::CloseOpenMapAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
     std::shared_ptr<Data::MapDatabase> database = std::move(_database);
     _renderer.reset();
@@ -184,7 +160,7 @@ Platform::Task<void> MainPage::CloseOpenMapAsync()
     // No query may run on a closed database.
     co_await WaitForMapWorkAsync();
     // Gone meanwhile: whoever holds the last reference closes them.
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     renderer.reset();
     if (database) database->Dispose();
 }
@@ -221,9 +197,9 @@ void MainPage::ShowImportedMap()
 
 Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     co_await CloseOpenMapAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     const std::filesystem::path path = Platform::GetDatabasePath(mapId);
     auto database = std::make_shared<Data::MapDatabase>(path);
     _database = database;
@@ -239,7 +215,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
             const auto settle = [path] { return Data::InterruptedImport::Recover(path); };
             Platform::Task<std::optional<std::string>> recovery = Platform::RunOnThreadPool(settle);
             const std::optional<std::string> kept = co_await recovery;
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             if (kept) Log("Interrupted import of '" + path.string() + "' not settled yet: " + *kept);
         }
         if (_database != database) co_return;
@@ -248,7 +224,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
             MapWorkScope opening(*this);
             co_await database->OpenAsync();
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         // Another switch took the page over meanwhile; it closes this database.
         if (_database != database) co_return;
         if (!database->RunIntegrityCheck()) {
@@ -271,7 +247,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
 
     if (_database == database) {
         co_await CloseOpenMapAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
     if (storing) std::rethrow_exception(failure);
     // Judged and settled at once: nothing may open the file in between.
@@ -291,7 +267,7 @@ Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
     _mapNotices.push_back(std::move(text));
     if (_showingMapNotices) co_return;
     _showingMapNotices = true;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // One dialog at a time: the host refuses a second while one is open.
     while (!_mapNotices.empty()) {
         const Platform::MessageDialog dialog(std::move(_mapNotices.front()), "Kelvane Error");
@@ -302,7 +278,7 @@ Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
         } catch (...) {
             // Another dialog may be open; the text is in the log.
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
     _showingMapNotices = false;
 }
@@ -352,10 +328,10 @@ Platform::FireAndForget MainPage::BtnUseMap_Click(Platform::Button& sender, Plat
     const std::string* tag = std::any_cast<std::string>(&sender.Tag());
     if (tag == nullptr) co_return;
     const std::string mapId = *tag;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // A failure goes to the application's error handler.
     co_await SwitchToMap(mapId);
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     // The manager stays open; the map shows once it closes.
     RefreshMyMapsList();
 }
@@ -365,7 +341,7 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     const std::string* tag = std::any_cast<std::string>(&sender.Tag());
     if (tag == nullptr) co_return;
     const std::string mapId = *tag;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
 
     const OrderedStringMap names = LoadMapNames();
     const std::string* recorded = names.Find(mapId);
@@ -378,16 +354,16 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     dialog.SetCancelCommandIndex(1);
     Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
     const Platform::UICommand choice = co_await shown;
-    if (alive.expired() || choice.Label != "Delete") co_return;
+    if (alive.Expired() || choice.Label != "Delete") co_return;
 
     if (_activeMapId && *_activeMapId == mapId) {
         co_await CloseOpenMapAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         _activeMapId.reset();
         PageSettings::RemoveActiveMapId();
     }
     co_await DeleteMapFiles(mapId);
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     RemoveMapName(mapId);
     UnregisterMapRegions(mapId);
     RefreshMyMapsList();
@@ -403,7 +379,7 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     for (const auto& [otherId, otherName] : remaining) {
         if (!std::filesystem::exists(Platform::GetDatabasePath(otherId))) continue;
         co_await SwitchToMap(otherId);
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         RefreshMyMapsList();
         break;
     }
