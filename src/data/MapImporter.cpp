@@ -21,6 +21,7 @@
 #include <malloc.h>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace Kelvane::Data {
 
@@ -107,6 +108,15 @@ void MapImporter::ImportMap(const std::filesystem::path& extractPath, const std:
         throw;
     }
     ReportProgress(ImportPhase::Done, 100, _nodeCount, _wayCount);
+}
+
+std::uint64_t MapImporter::MachineNodeReferenceBudget() noexcept
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return DefaultNodeReferenceBudget;
+    const std::uint64_t memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return std::min(DefaultNodeReferenceBudget, memory / 2 / 17);
 }
 
 void MapImporter::ReportProgress(ImportPhase phase, double percent, std::int64_t nodeCount,

@@ -32,7 +32,10 @@ public:
     // Most node references the first pass keeps: a bound on the import's memory, which grows by about
     // 17 bytes for each (8.5 GB in all), that real extracts of up to about 4 GB stay within.
     static constexpr std::uint64_t DefaultNodeReferenceBudget = 500000000;
-    std::uint64_t NodeReferenceBudget = DefaultNodeReferenceBudget;
+    // The bound, lowered on a machine whose memory could not hold that much:
+    // half of its memory at 17 bytes a reference.
+    static std::uint64_t MachineNodeReferenceBudget() noexcept;
+    std::uint64_t NodeReferenceBudget = MachineNodeReferenceBudget();
 
     static constexpr Pbf::TagSet<3> HighQualityExcludedRoads{{"footway", "path", "cycleway"}};
     static constexpr Pbf::TagSet<7> MediumQualityExcludedRoads{
