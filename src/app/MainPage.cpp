@@ -8,7 +8,9 @@
 #include "platform/app/DisplayRequest.h"
 #include "platform/app/SystemNavigationManager.h"
 #include "platform/app/Window.h"
+#include "platform/async/FailureHooks.h"
 #include "platform/storage/AssetFolder.h"
+#include "platform/storage/DamagedSettingsException.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/DependencyObject.h"
 #include "platform/ui/SolidColorBrush.h"
@@ -163,9 +165,26 @@ MainPage::MainPage()
     _browseStack.clear();
     _worldLevelStack.clear();
     // A store that cannot be read leaves the defaults; start-up shows why once
-    // the page is there to show it.
+    // the page is there to show it. A damaged file set aside makes way for a
+    // fresh store, which is read instead.
     const auto readSettings = [this](const auto& read) {
         if (_settingsFailure) return;
+        try {
+            read();
+            return;
+        } catch (const Platform::DamagedSettingsException& e) {
+            if (!e.KeptAs()) {
+                _settingsFailure = std::current_exception();
+                return;
+            }
+            Log("Settings reset: " + Platform::FailureHooks::Describe(std::current_exception()));
+            _settingsResetNotice = "Kelvane's settings file '" + e.Path().string() +
+                                   "' was damaged, so the settings have been reset. The damaged file was kept as '" +
+                                   e.KeptAs()->string() + "'.";
+        } catch (...) {
+            _settingsFailure = std::current_exception();
+            return;
+        }
         try {
             read();
         } catch (...) {

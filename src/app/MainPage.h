@@ -235,6 +235,8 @@ private:
     // The map manager: installed maps, switching, deletion (MainPageMapManager.cpp).
     void ShowMapManager(bool browse);
     Platform::FireAndForget RefreshMyMapsList();
+    // The list from the records now and the catalogue as loaded now.
+    void FillMyMapsList();
     Platform::Task<void> SwitchToMap(std::string mapId);
     void ShowImportedMap();
     // Centres the view on the open map, zoomed in when the map would be too
@@ -262,6 +264,9 @@ private:
     // The map details dialog (MainPageMapDetails.cpp).
     Platform::FireAndForget MapItem_Tapped(Platform::StackPanel& sender, Platform::TappedRoutedEventArgs& e);
     void BuildMapRegionsContent(const std::vector<std::string>& regionIds, Platform::StackPanel& panel);
+    // Loads the catalogue and builds the panel again with its names and groups.
+    Platform::FireAndForget FillInMapRegionsAsync(std::vector<std::string> regionIds,
+                                                  std::shared_ptr<Platform::StackPanel> panel);
 
     // The open map's database is used off the UI thread by its opening and by
     // the renderer's cache refreshes: these count those uses, and closing the
@@ -271,7 +276,13 @@ private:
     Platform::Task<void> EnsureRendererCacheAsync();
     Platform::Task<void> WaitForMapWorkAsync();
     // Drops the renderer, then disposes the database, once nothing uses them.
+    // A build of its box tables is cancelled first.
     Platform::Task<void> CloseOpenMapAsync();
+    // Builds the open map's box tables on the pool, on a connection of its
+    // own, when the map has none: once it is shown, after an import as for
+    // a map made before them. Views are drawn from the specified queries
+    // meanwhile, with the same rows. Counted as work on the open map.
+    Platform::FireAndForget BuildBoxIndexAsync();
 
     // Region browser (MainPageBrowser.cpp).
     void ShowBrowseLevel(std::optional<std::string> parentId);
@@ -373,6 +384,8 @@ private:
     bool _viewportSavedBeforeStart = false;
     // Why the constructor could not read the settings; start-up fails with it.
     std::exception_ptr _settingsFailure;
+    // The settings were reset after a damaged file: start-up says so.
+    std::string _settingsResetNotice;
     // The map texts waiting for their dialog, and whether one is up.
     std::deque<std::string> _mapNotices;
     bool _showingMapNotices = false;
@@ -459,6 +472,8 @@ private:
     // Uses of the open map's database off the UI thread, and who waits for none.
     int _mapWorkInFlight = 0;
     std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
+    // The build of the open map's box tables under way, if any.
+    std::shared_ptr<Platform::CancellationTokenSource> _boxIndexBuild;
 
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).

@@ -1,12 +1,16 @@
 // The region browser: the catalogue listed level by level in the map manager.
 #include "app/BrowseRegionItem.h"
 #include "app/MainPage.h"
+#include "platform/async/FailureHooks.h"
+#include "platform/network/HttpRequestException.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <simdjson.h>
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace Kelvane {
@@ -19,7 +23,9 @@ constexpr std::string_view LoadingCatalogText = "Loading catalog...";
 constexpr std::string_view SelectRegionText = "Select Region";
 constexpr std::string_view ErrorLoadingCatalogText = "Error loading catalog";
 constexpr std::string_view RefreshingCatalogText = "Refreshing catalog...";
-constexpr std::string_view RefreshFailedText = "Refresh failed";
+constexpr std::string_view RefreshFailedText = "Refresh failed: ";
+constexpr std::string_view CatalogueUnavailableText =
+    "The region catalogue could not be loaded. Tap \u27F3 to try again.";
 
 // The icon font of the glyphs is not at hand on Linux: each glyph is shown
 // by a symbol the common fonts have.
@@ -31,14 +37,22 @@ std::string GlyphSymbol(std::string_view glyph)
     return std::string(glyph);
 }
 
-std::string ErrorMessage(const std::exception_ptr& error)
+// Why a download of the catalogue failed, in the user's words; the log has the error itself.
+std::string RefreshFailureReason(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const Platform::HttpRequestException& e) {
+        if (e.StatusCode()) return "the server answered HTTP " + std::to_string(*e.StatusCode());
+        return "the server could not be reached";
+    } catch (const simdjson::simdjson_error&) {
+        return "the server's catalogue could not be read";
+    } catch (const std::filesystem::filesystem_error& e) {
+        return "the catalogue could not be saved to '" + e.path1().string() + "': " + e.code().message();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return "Unknown error";
+        return "unknown error";
     }
 }
 
@@ -77,7 +91,8 @@ Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string
         const std::exception_ptr failure = co_await LoadCatalogAsync();
         if (alive.Expired()) co_return;
         if (failure) {
-            ShowBrowseError(std::string(ErrorLoadingCatalogText), ErrorMessage(failure));
+            Log("Catalog load error: " + Platform::FailureHooks::Describe(failure));
+            ShowBrowseError(std::string(ErrorLoadingCatalogText), std::string(CatalogueUnavailableText));
             co_return;
         }
     }
@@ -159,8 +174,8 @@ void MainPage::BtnRefreshCatalog_Click(Platform::Button&, Platform::RoutedEventA
 Platform::FireAndForget MainPage::RefreshCatalogAsync()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
+    // The list stays while the index downloads: a failed refresh leaves the catalogue as it was.
     TxtBrowseStatus->SetText(std::string(RefreshingCatalogText));
-    LvBrowse->SetItemsSource(std::vector<std::any>());
     std::exception_ptr failure;
     try {
         co_await _catalog->RefreshAsync();
@@ -169,8 +184,13 @@ Platform::FireAndForget MainPage::RefreshCatalogAsync()
     }
     if (alive.Expired()) co_return;
     if (failure) {
-        // The old catalogue stays loaded; going back lists it again.
-        ShowBrowseError(std::string(RefreshFailedText), ErrorMessage(failure));
+        Log("Catalog refresh error: " + Platform::FailureHooks::Describe(failure));
+        const std::string status = std::string(RefreshFailedText) + RefreshFailureReason(failure);
+        if (_catalog->IsLoaded()) {
+            TxtBrowseStatus->SetText(status);
+        } else {
+            ShowBrowseError(status, std::string(CatalogueUnavailableText));
+        }
         co_return;
     }
     ShowBrowseLevel(LastOf(_browseStack));

@@ -2,6 +2,7 @@
 // with its progress overlay, the flow from extract to map, errors and clean-up.
 #include "app/MainPage.h"
 
+#include "app/ImportFailedException.h"
 #include "app/MapDisplayText.h"
 #include "app/NumberText.h"
 #include "data/MapImporter.h"
@@ -35,6 +36,8 @@ constexpr std::string_view CancelCommand = "Cancel";
 constexpr std::string_view QualityGroup = "Quality";
 constexpr std::string_view RetryText = "Retry";
 constexpr std::string_view CloseText = "Close";
+constexpr std::string_view StalledTitle = "Download stalled";
+constexpr std::string_view ImportFailedTitle = "Import failed";
 constexpr std::string_view StalledText = "Download stalled \u2014 no data received for 10 seconds.";
 constexpr std::string_view PartialKeptText = "The partial download is kept. Tap Retry to resume.";
 constexpr std::string_view AlreadyFinishedText = "The import had already finished.";
@@ -236,14 +239,22 @@ Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, s
     // Behind the overlay the map recorded as active is drawn again, for when it is closed.
     co_await RestoreActiveMapAsync();
     if (alive.Expired()) co_return;
+    const auto showError = [&] {
+        TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(failure));
+        TxtProgressDetail->SetText(std::string());
+    };
+    // The title of the step that failed would stay above the failure's text.
     try {
         std::rethrow_exception(failure);
     } catch (const Download::DownloadStalledException&) {
+        TxtProgressTitle->SetText(std::string(StalledTitle));
         TxtProgressStatus->SetText(std::move(stalledStatus));
         TxtProgressDetail->SetText(std::move(stalledDetail));
+    } catch (const ImportFailedException&) {
+        TxtProgressTitle->SetText(std::string(ImportFailedTitle));
+        showError();
     } catch (...) {
-        TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(std::current_exception()));
-        TxtProgressDetail->SetText(std::string());
+        showError();
     }
 }
 
@@ -256,6 +267,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     if (path && _database && _database->IsOpen() && _database->Path() == *path) {
         if (!_renderer) _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
         RedrawMap();
+        BuildBoxIndexAsync();
         co_return true;
     }
     // A job's own database is not left open without a renderer.
@@ -280,6 +292,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     }
     _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
     RedrawMap();
+    BuildBoxIndexAsync();
     co_return true;
 }
 
@@ -397,7 +410,13 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         };
         co_await Platform::RunOnThreadPool(keepOrDrop);
         ensureAlive();
-        std::rethrow_exception(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Platform::OperationCanceledException&) {
+            throw;
+        } catch (...) {
+            throw ImportFailedException(failure);
+        }
     }
 
     SetMapName(job.Group, MapDisplayText::BuildMapDisplayName(job.Group, job.Id, _catalog.get()));
@@ -432,9 +451,15 @@ std::string MainPage::FormatDownloadError(std::exception_ptr error)
         case 429: return "Too many requests (429). Please wait a moment and retry.";
         case 503: return "Server unavailable (503). Please try again later.";
         default:
+            // The server's own failure: the user's connection is not at fault.
+            if (e.StatusCode() >= 500 && e.StatusCode() <= 599) {
+                return "The server failed (HTTP " + std::to_string(e.StatusCode()) + "). Please try again later.";
+            }
             return "Download failed (HTTP " + std::to_string(e.StatusCode()) +
                    "). Please check your connection and retry.";
         }
+    } catch (const ImportFailedException& e) {
+        return std::string("Import failed: ") + e.what();
     } catch (const Download::UnconfirmedDownloadException& e) {
         return e.what();
     } catch (const Platform::HttpRequestException&) {

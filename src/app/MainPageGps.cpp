@@ -74,7 +74,9 @@ Platform::FireAndForget MainPage::StartGps()
         // Unloaded meanwhile: GPS stays off.
         if (alive.Expired() || !MapCanvas) co_return;
         if (access != Platform::GeolocationAccessStatus::Allowed) {
-            TxtCoordinates->SetText("Location access denied");
+            // Only a refusal is a denial: without a location service nobody was asked.
+            TxtCoordinates->SetText(access == Platform::GeolocationAccessStatus::Denied ? "Location access denied"
+                                                                                      : "Location unavailable");
             co_return;
         }
         if (_geolocator) _geolocator->PositionChanged -= _gpsPositionHook;

@@ -67,6 +67,7 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
         saveFailure = std::current_exception();
     }
     if (_cts) _cts->Cancel();
+    if (_boxIndexBuild) _boxIndexBuild->Cancel();
     ReleaseDisplayRequest();
     // Before the canvas goes: no fix and no timer may reach it afterwards.
     if (_geolocator) StopGps();

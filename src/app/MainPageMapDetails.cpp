@@ -41,21 +41,27 @@ Platform::FireAndForget MainPage::MapItem_Tapped(Platform::StackPanel& sender, P
     }
     if (!item || item->RegionIds.empty()) co_return;
 
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    if (_catalog && !_catalog->IsLoaded()) {
-        // Without the catalogue the regions are named from their ids.
-        co_await LoadCatalogAsync();
-        if (alive.Expired()) co_return;
-    }
-
+    // Shown at once, the regions named from their ids until the catalogue comes.
     auto panel = std::make_shared<Platform::StackPanel>();
     BuildMapRegionsContent(item->RegionIds, *panel);
+    if (_catalog && !_catalog->IsLoaded()) FillInMapRegionsAsync(item->RegionIds, panel);
     Platform::ContentDialog dialog;
     dialog.SetTitle(item->Name);
     dialog.SetContent(panel);
     dialog.SetCloseButtonText("Close");
     // A failure to show goes to the application's error handler.
     co_await dialog.ShowAsync();
+}
+
+Platform::FireAndForget MainPage::FillInMapRegionsAsync(std::vector<std::string> regionIds,
+                                                       std::shared_ptr<Platform::StackPanel> panel)
+{
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
+    const std::exception_ptr failure = co_await LoadCatalogAsync();
+    // Without it the names from the ids stay.
+    if (alive.Expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
+    panel->Children().Clear();
+    BuildMapRegionsContent(regionIds, *panel);
 }
 
 void MainPage::BuildMapRegionsContent(const std::vector<std::string>& regionIds, Platform::StackPanel& panel)

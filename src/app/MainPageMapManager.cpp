@@ -43,13 +43,20 @@ void MainPage::ShowMapManager(bool browse)
 
 Platform::FireAndForget MainPage::RefreshMyMapsList()
 {
+    // The rows come from the records at once: the catalogue, which may take
+    // long to come or never come, only tells the maps of more regions.
+    FillMyMapsList();
+    if (!_catalog || _catalog->IsLoaded()) co_return;
     const Platform::LifetimeWatch alive = _lifetime.Watch();
-    if (_catalog && !_catalog->IsLoaded()) {
-        // Without the catalogue the records and the ids' segments tell the regions' maps.
-        co_await LoadCatalogAsync();
-        if (alive.Expired()) co_return;
-    }
+    const std::exception_ptr failure = co_await LoadCatalogAsync();
+    // One that fails changes nothing shown.
+    if (alive.Expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
+    FillMyMapsList();
+}
 
+void MainPage::FillMyMapsList()
+{
+    // Without the catalogue the records and the ids' segments tell the regions' maps.
     const OrderedStringMap names = LoadMapNames();
     const OrderedStringSet installed = LoadInstalledRegions();
     std::vector<DownloadedMapItem> items;
@@ -152,6 +159,8 @@ Platform::Task<void> MainPage::WaitForMapWorkAsync()
 Platform::Task<void> MainPage::CloseOpenMapAsync()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
+    // It would hold the file past the close: an import renames another over it.
+    if (_boxIndexBuild) _boxIndexBuild->Cancel();
     std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
     std::shared_ptr<Data::MapDatabase> database = std::move(_database);
     _renderer.reset();
@@ -163,6 +172,37 @@ Platform::Task<void> MainPage::CloseOpenMapAsync()
     if (alive.Expired()) co_return;
     renderer.reset();
     if (database) database->Dispose();
+}
+
+Platform::FireAndForget MainPage::BuildBoxIndexAsync()
+{
+    // One at a time: a map kept open across a job may still be building.
+    if (!_database || !_database->IsOpen() || _boxIndexBuild) co_return;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
+    const std::filesystem::path path = _database->Path();
+    const auto source = std::make_shared<Platform::CancellationTokenSource>();
+    _boxIndexBuild = source;
+    const Platform::CancellationToken token = source->Token();
+    const auto build = [path, token] {
+        Data::MapDatabase database(path);
+        database.Open();
+        if (!database.HasBoxIndex()) database.BuildBoxIndex(token);
+    };
+    std::exception_ptr failure;
+    {
+        MapWorkScope building(*this);
+        try {
+            co_await Platform::RunOnThreadPool(build);
+        } catch (const Platform::OperationCanceledException&) {
+            // Closed meanwhile: built again at the next opening.
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.Expired()) co_return;
+        if (_boxIndexBuild == source) _boxIndexBuild.reset();
+    }
+    // The map stays as it was and is read as before.
+    if (failure) Log("Box index error: " + Platform::FailureHooks::Describe(failure));
 }
 
 void MainPage::CenterOnMap()
@@ -193,6 +233,7 @@ void MainPage::ShowImportedMap()
     _gpsCentered = false;
     StartGps();
     RedrawMap();
+    BuildBoxIndexAsync();
 }
 
 Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
@@ -240,6 +281,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         _gpsCentered = false;
         StartGps();
         RedrawMap();
+        BuildBoxIndexAsync();
     } catch (...) {
         failure = std::current_exception();
     }

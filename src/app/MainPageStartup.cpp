@@ -2,13 +2,18 @@
 // other installed maps, or open the map manager.
 #include "app/MainPage.h"
 
+#include "app/StartupFailureText.h"
 #include "data/BrokenMapFile.h"
 #include "data/InterruptedImport.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/ThreadPool.h"
+#include "platform/storage/LocalFolder.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/storage/SettingsStore.h"
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace Kelvane {
 
@@ -40,11 +45,20 @@ Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::Rou
         failure = std::current_exception();
     }
     if (!failure || alive.Expired()) co_return;
-    const std::string text = Platform::FailureHooks::Describe(failure);
-    Log("Startup Error: " + text);
+    // The log has the error itself; the screen says which folder or file is at fault.
+    Log("Startup Error: " + Platform::FailureHooks::Describe(failure));
+    // A settings failure ends start-up before anything else.
+    std::optional<std::filesystem::path> settingsFile;
+    if (_settingsFailure) {
+        try {
+            settingsFile = Platform::LocalFolder::Path() / Platform::SettingsStore::FileName;
+        } catch (...) {
+            // No home folder: the error says so.
+        }
+    }
     ProgressOverlay->SetVisibility(Visibility::Visible);
     TxtProgressTitle->SetText("Startup Error");
-    TxtProgressStatus->SetText(text);
+    TxtProgressStatus->SetText(StartupFailureText::For(failure, settingsFile));
     // Nothing to retry.
     BtnDownload->SetVisibility(Visibility::Collapsed);
 }
@@ -53,6 +67,7 @@ Platform::Task<void> MainPage::InitializeAsync()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     if (_settingsFailure) std::rethrow_exception(_settingsFailure);
+    if (!_settingsResetNotice.empty()) ShowMapNotice(std::exchange(_settingsResetNotice, std::string()));
     // An import that a crash or a kill ended leaves a marker: its map is settled before it could be registered.
     if (const std::filesystem::path maps = Platform::GetMapsFolder(); Data::InterruptedImport::AnyIn(maps)) {
         const auto recover = [maps] { return Data::InterruptedImport::RecoverFolder(maps); };
@@ -97,6 +112,7 @@ Platform::Task<void> MainPage::InitializeAsync()
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
                 StartGps();
                 RedrawMap();
+                BuildBoxIndexAsync();
                 Log("Startup complete.");
                 shown = true;
             }

@@ -57,6 +57,7 @@ Verdict JudgeTables(const std::filesystem::path& path)
     std::size_t ours = 0;
     while (tables.Step()) {
         const std::string_view name = tables.GetText(0);
+        if (name.starts_with(MapSchema::BoxIndexTablePrefix)) continue;
         if (std::find(MapSchema::TableNames.begin(), MapSchema::TableNames.end(), name) ==
             MapSchema::TableNames.end()) {
             return {Fate::MoveAside, std::string(BrokenMapFile::ForeignCause)};

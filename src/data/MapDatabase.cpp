@@ -4,12 +4,16 @@
 #include "data/MapQuerySql.h"
 #include "data/MapSchema.h"
 #include "data/UtcTimestamp.h"
-#include "platform/sqlite/SqliteException.h"
+#include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
+#include "platform/sqlite/SqliteCancellation.h"
+#include "platform/sqlite/SqliteException.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 
 namespace Kelvane::Data {
 
@@ -350,6 +354,43 @@ bool MapDatabase::RunIntegrityCheck()
     return statement.Step() && !statement.IsNull(0) && statement.GetText(0) == "ok";
 }
 
+bool MapDatabase::HasBoxIndex() noexcept
+{
+    try {
+        SqliteConnection& connection = Connection();
+        {
+            SqliteStatement tables(connection, MapSchema::CountBoxIndexTables);
+            if (!tables.Step() || tables.GetInt64(0) != std::ssize(MapSchema::BoxIndexTables)) return false;
+        }
+        SqliteStatement marker(connection, MapSchema::BoxIndexMarkerMatches);
+        return marker.Step() && marker.GetInt64(0) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+void MapDatabase::BuildBoxIndex(const Platform::CancellationToken& token)
+{
+    SqliteConnection& connection = Connection();
+    token.ThrowIfCancellationRequested();
+    try {
+        // A writer from the start: it waits for another writer to finish.
+        SqliteTransaction transaction(connection, SqliteTransaction::Lock::Immediate);
+        {
+            // Gone before the rollback, which must not be interrupted.
+            const Platform::SqliteCancellation cancellation(connection, token);
+            for (const std::string_view sql : MapSchema::BuildBoxIndexStatements) connection.Execute(sql);
+        }
+        transaction.Commit();
+    } catch (const SqliteException&) {
+        // The interrupt's own error says less than the cancel that caused it.
+        token.ThrowIfCancellationRequested();
+        throw;
+    }
+    // The table went through the log; it need not stay there.
+    Checkpoint();
+}
+
 void MapDatabase::ReadWays(std::string_view sql, double minLat, double maxLat, double minLon, double maxLon,
                            std::vector<WayRow>& ways)
 {
@@ -365,12 +406,53 @@ void MapDatabase::ReadWays(std::string_view sql, double minLat, double maxLat, d
     }
 }
 
+void MapDatabase::ReadWaysByBoxIndex(std::string_view sql, double minLat, double maxLat, double minLon,
+                                     double maxLon, std::vector<WayRow>& ways)
+{
+    // The rows come in the box table's order; they are put in the order of
+    // the class's own query, which reads them as the bounds index holds them
+    // (its columns, then the id), so that what is drawn over what stays the same.
+    struct Order {
+        double MinLat, MaxLat, MinLon, MaxLon;
+        std::int64_t Id;
+        std::size_t Row;
+        bool operator<(const Order& other) const noexcept
+        {
+            return std::tie(MinLat, MaxLat, MinLon, MaxLon, Id) <
+                   std::tie(other.MinLat, other.MaxLat, other.MinLon, other.MaxLon, other.Id);
+        }
+    };
+    std::vector<WayRow> rows;
+    std::vector<Order> order;
+    SqliteStatement statement(Connection(), sql);
+    BindBox(statement, minLat, maxLat, minLon, maxLon);
+    while (statement.Step()) {
+        const std::span<const std::uint8_t> blob = statement.GetBlob(3);
+        if (GeometryBlob::PointCount(blob) < 2) continue;
+        order.push_back({statement.GetDouble(4), statement.GetDouble(5), statement.GetDouble(6),
+                         statement.GetDouble(7), statement.GetInt64(0), rows.size()});
+        WayRow& way = rows.emplace_back();
+        way.Type = static_cast<OsmElementType>(statement.GetInt64(1));
+        if (const auto subtype = statement.GetOptionalText(2)) way.Subtype.emplace(*subtype);
+        GeometryBlob::Decode(blob, way.Points);
+    }
+    std::sort(order.begin(), order.end());
+    ways.reserve(ways.size() + rows.size());
+    for (const Order& entry : order) ways.push_back(std::move(rows[entry.Row]));
+}
+
 std::vector<WayRow> MapDatabase::QueryWays(double minLat, double maxLat, double minLon, double maxLon, double zoom)
 {
     std::vector<WayRow> ways;
+    const bool byBoxIndex = HasBoxIndex();
     for (const OsmElementType type :
          {OsmElementType::Road, OsmElementType::Water, OsmElementType::Park, OsmElementType::Building}) {
-        if (const auto sql = MapQuerySql::Ways(type, zoom)) ReadWays(*sql, minLat, maxLat, minLon, maxLon, ways);
+        if (byBoxIndex) {
+            if (const auto sql = MapQuerySql::WaysByBoxIndex(type, zoom))
+                ReadWaysByBoxIndex(*sql, minLat, maxLat, minLon, maxLon, ways);
+        } else if (const auto sql = MapQuerySql::Ways(type, zoom)) {
+            ReadWays(*sql, minLat, maxLat, minLon, maxLon, ways);
+        }
     }
     return ways;
 }

@@ -9,6 +9,7 @@
 #include "platform/sqlite/SqliteStatement.h"
 #include "platform/sqlite/SqliteTransaction.h"
 #include "pbf/OsmElementType.h"
+#include "platform/async/CancellationToken.h"
 #include "platform/async/Task.h"
 
 #include <cstdint>
@@ -126,8 +127,21 @@ public:
     // to read is not taken for a damaged one.
     bool RunIntegrityCheck();
 
+    // Whether the ways' box tables are there and were built for the map's
+    // latest import; false on any error. Asked again at every QueryWays, so
+    // tables that another connection has just built are used at once.
+    bool HasBoxIndex() noexcept;
+
+    // Builds the ways' box tables (again) in one transaction: a failure, a
+    // cancel or a kill leaves the map as it was. The token interrupts
+    // SQLite within moments; a cancel throws OperationCanceledException,
+    // other errors pass on. Meant for a connection of its own beside the one
+    // that draws, on a pool thread.
+    void BuildBoxIndex(const Platform::CancellationToken& token);
+
     // What the map view draws of a box at a zoom: roads, then water, then
-    // parks and land use, then buildings. Passes every error on.
+    // parks and land use, then buildings. With the box tables the rows are
+    // the same, in the same order. Passes every error on.
     std::vector<WayRow> QueryWays(double minLat, double maxLat, double minLon, double maxLon, double zoom);
 
     // Passes every error on.
@@ -142,6 +156,8 @@ private:
     SqliteStatement& InsertCommand(std::optional<SqliteStatement>& command, SqliteTransaction& transaction);
     void ReadWays(std::string_view sql, double minLat, double maxLat, double minLon, double maxLon,
                   std::vector<WayRow>& ways);
+    void ReadWaysByBoxIndex(std::string_view sql, double minLat, double maxLat, double minLon, double maxLon,
+                            std::vector<WayRow>& ways);
 
     std::unique_ptr<SqliteConnection> _connection;
     std::filesystem::path _path;

@@ -77,10 +77,33 @@ std::string SelectWays(std::string_view column, int type)
     return sql;
 }
 
+constexpr std::string_view MinimumAreaCondition = "(max_lat - min_lat) * (max_lon - min_lon) >= ";
+
 void AppendMinimumArea(std::string& sql, std::string_view area)
 {
-    sql += "\n    AND (max_lat - min_lat) * (max_lon - min_lon) >= ";
+    sql += "\n    AND ";
+    sql += MinimumAreaCondition;
     sql += area;
+}
+
+// The condition of one class beside its type and the box, as in its own query; absent when it has none.
+std::optional<std::string> ClassCondition(OsmElementType type, double zoom)
+{
+    std::optional<std::string_view> area;
+    switch (type) {
+    case OsmElementType::Road:
+        if (const auto filter = MapQuerySql::RoadFilter(zoom)) return std::string(*filter);
+        return std::nullopt;
+    case OsmElementType::Water:
+    case OsmElementType::Park:
+        area = MapQuerySql::MinimumArea(zoom);
+        break;
+    case OsmElementType::Building:
+        area = MapQuerySql::MinimumBuildingArea(zoom);
+        break;
+    }
+    if (!area) return std::nullopt;
+    return std::string(MinimumAreaCondition) + std::string(*area);
 }
 
 } // namespace
@@ -142,6 +165,44 @@ std::optional<std::string> MapQuerySql::Ways(OsmElementType type, double zoom)
     }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> MapQuerySql::WaysByBoxIndex(OsmElementType type, double zoom)
+{
+    if (type == OsmElementType::Building && !ShowsBuildings(zoom)) return std::nullopt;
+    const std::string number = std::to_string(static_cast<int>(type));
+    const std::optional<std::string> condition = ClassCondition(type, zoom);
+    constexpr std::string_view Box = "min_lat <= @maxLat AND max_lat >= @minLat\n"
+                                     "    AND min_lon <= @maxLon AND max_lon >= @minLon";
+    // CROSS JOIN: SQLite drives from the box table and looks each way up by
+    // id; left to itself it may take the bounds index and search the box
+    // table for every way in the band of latitude. Only box_id leaves the
+    // subquery, so the conditions after it name the ways' columns. Every
+    // class takes the zoom's geometry column (buildings the full geometry
+    // from zoom 16, where every class does).
+    std::string sql = "SELECT id, type, subtype, ";
+    sql += GeometryColumn(zoom);
+    sql += ", min_lat, max_lat, min_lon, max_lon\n    FROM (SELECT id AS box_id FROM ways_box_";
+    sql += number;
+    sql += " WHERE ";
+    sql += Box;
+    // The box table has the bound columns under the same names, so an area
+    // condition reads the same there; its boxes are the stored ones rounded
+    // outwards, never smaller, so it passes over no way that the condition
+    // on the row keeps, and the rows of the small areas are never read.
+    if (condition && type != OsmElementType::Road) {
+        sql += "\n    AND ";
+        sql += *condition;
+    }
+    sql += ") CROSS JOIN ways ON id = box_id\n    WHERE type = ";
+    sql += number;
+    sql += " AND ";
+    sql += Box;
+    if (condition) {
+        sql += "\n    AND ";
+        sql += *condition;
+    }
+    return sql;
 }
 
 std::string MapQuerySql::Places(double zoom)

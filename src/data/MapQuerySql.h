@@ -36,6 +36,12 @@ public:
     // The ways query of one class at a zoom; absent for buildings below zoom 10.
     static std::optional<std::string> Ways(Pbf::OsmElementType type, double zoom);
 
+    // The same ways as Ways(type, zoom), for a map with the box tables: the
+    // ways whose boxes the class's R*Tree finds in the query box are read by
+    // id and held to the same conditions. Rows come as "id, type, subtype,
+    // geometry, min_lat, max_lat, min_lon, max_lon", in the box table's order.
+    static std::optional<std::string> WaysByBoxIndex(Pbf::OsmElementType type, double zoom);
+
     static std::string Places(double zoom);
 
     static constexpr std::string_view Pois = "SELECT type, subtype, name, lat, lon FROM pois\n"

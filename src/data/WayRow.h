@@ -14,6 +14,7 @@ struct WayRow {
     Pbf::OsmElementType Type = Pbf::OsmElementType::Road;
     std::optional<std::string> Subtype;
     std::vector<GeoPoint> Points;
+    friend bool operator==(const WayRow&, const WayRow&) = default;
 };
 
 } // namespace Kelvane::Data

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -75,6 +76,23 @@ void CacheFile::WriteText(const std::string& name, const std::string& text)
         std::filesystem::remove(side, ignored);
         throw std::filesystem::filesystem_error("Cannot replace cache file", path, error);
     }
+}
+
+std::filesystem::path CacheFile::SetAside(const std::string& name)
+{
+    const std::filesystem::path path = Platform::GetMapsFolder() / name;
+    std::filesystem::path aside = path.parent_path() / (name + ".damaged");
+    for (int n = 2; std::filesystem::exists(aside); ++n) {
+        aside = path.parent_path() / (name + ".damaged-" + std::to_string(n));
+    }
+    std::filesystem::rename(path, aside);
+    return aside;
+}
+
+Platform::Task<std::filesystem::path> CacheFile::SetAsideAsync(std::string name)
+{
+    const auto setAside = [name] { return SetAside(name); };
+    co_return co_await Platform::RunOnThreadPool(setAside);
 }
 
 Platform::Task<std::optional<std::string>> CacheFile::ReadTextAsync(std::string name)

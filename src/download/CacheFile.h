@@ -2,6 +2,7 @@
 
 #include "platform/async/Task.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,15 @@ public:
     // never leaves a cut cache behind. Fails with the file system's error.
     static Platform::Task<void> WriteTextAsync(std::string name, std::string text);
 
+    // Renames a file that does not parse to the first free "<name>.damaged",
+    // "<name>.damaged-2", ...: kept for whoever wants to look into it, out of
+    // the way of the next load. Answers the new path; fails with the file
+    // system's error.
+    static Platform::Task<std::filesystem::path> SetAsideAsync(std::string name);
+
     static std::optional<std::string> ReadText(const std::string& name);
     static void WriteText(const std::string& name, const std::string& text);
+    static std::filesystem::path SetAside(const std::string& name);
 };
 
 } // namespace Kelvane::Download

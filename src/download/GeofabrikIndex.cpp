@@ -6,6 +6,7 @@
 #include "platform/storage/AssetFolder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -28,10 +29,22 @@ Platform::Task<void> GeofabrikIndex::LoadAsync()
     std::optional<std::string> text = co_await LoadFromCacheAsync();
     if (alive.Expired()) co_return;
     if (text) {
-        ParseIndex(*text);
-    } else {
-        co_await RefreshAsync();
+        bool damaged = false;
+        try {
+            ParseIndex(*text);
+        } catch (const simdjson::simdjson_error&) {
+            damaged = true;
+        }
+        if (!damaged) co_return;
+        // Set aside, so that it fails no later load; a cache that cannot be
+        // moved is replaced by the fresh index all the same.
+        try {
+            co_await CacheFile::SetAsideAsync(std::string(CacheFileName));
+        } catch (const std::filesystem::filesystem_error&) {
+        }
+        if (alive.Expired()) co_return;
     }
+    co_await RefreshAsync();
 }
 
 Platform::Task<void> GeofabrikIndex::RefreshAsync()

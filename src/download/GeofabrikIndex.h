@@ -37,7 +37,8 @@ public:
     bool IsLoaded() const noexcept;
 
     // From the cache file, else from the network. A cache file that does not
-    // parse fails the load (no download follows).
+    // parse is set aside ("geofabrik-index.json.damaged") and the index
+    // downloaded in its place.
     Platform::Task<void> LoadAsync();
     // Downloads the index and parses it; only then replaces the cache file
     // and the catalogue. A failed download, parse or write changes nothing.

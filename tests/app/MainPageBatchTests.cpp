@@ -170,6 +170,7 @@ TEST_F(MainPageBatchTest, AStallOnTheThirdEndsTheBatchAndKeepsItsPartial)
     ASSERT_TRUE(WaitForJobEnd());
 
     EXPECT_EQ(Downloads().ProgressStatus().Text(), "Stalled on region 3 of 3 \u2014 no data for 10 s.");
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Download stalled");
     EXPECT_EQ(Downloads().ProgressDetail().Text(), "The partial download is kept. You can retry manually.");
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Collapsed);
     EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
@@ -189,6 +190,27 @@ TEST_F(MainPageBatchTest, AStallOnTheThirdEndsTheBatchAndKeepsItsPartial)
     ASSERT_NE(Downloads().Database(), nullptr);
     EXPECT_EQ(Downloads().Database()->Path(), MapFile("great-britain"));
     EXPECT_TRUE(Downloads().HasRenderer());
+}
+
+TEST_F(MainPageBatchTest, AnImportThatFailsOnTheSecondSaysSoWithItsRegion)
+{
+    // Scotland's extract arrives whole as served, but ends inside a block.
+    Serve("england", _monaco);
+    Serve("scotland", _small.substr(0, _small.size() / 2));
+    Serve("wales", _monaco);
+    StartBatch();
+    ASSERT_TRUE(WaitForJobEnd());
+
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_EQ(Downloads().ProgressStatus().Text(),
+              "Error on region 2 of 3: Import failed: The extract is incomplete: it ends inside a block.");
+    EXPECT_EQ(Downloads().ProgressDetail().Text(), "");
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
+    EXPECT_TRUE(_catalogue->ExtractRequests("wales").empty());
+    const OrderedStringSet installed = InstalledMapRecords::LoadInstalledRegions();
+    EXPECT_TRUE(installed.Contains("england"));
+    EXPECT_FALSE(installed.Contains("scotland"));
+    ExpectDotsGone();
 }
 
 TEST_F(MainPageBatchTest, DeclinedQuestionsStartNothing)

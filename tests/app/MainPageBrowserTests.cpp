@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -119,6 +120,8 @@ TEST_F(MainPageBrowserTest, TheRootIsHeadedByTheRegionAtTheGpsPosition)
 
 TEST_F(MainPageBrowserTest, AFailedLoadShowsTheErrorRowAndRefreshListsTheLevelAgain)
 {
+    // A cached catalogue cut short is set aside and fetched anew, which fails too.
+    WriteBytes(Maps() / "geofabrik-index.json", _catalogue->IndexText().substr(0, 100));
     _catalogue->Server().Serve(std::string(CatalogueServer::IndexPath), LoopbackResponse::Of(500, "down"));
     Start(1000, 700);
     ASSERT_TRUE(IterateUntil([&] { return Status() == "Error loading catalog"; }));
@@ -126,7 +129,12 @@ TEST_F(MainPageBrowserTest, AFailedLoadShowsTheErrorRowAndRefreshListsTheLevelAg
     ASSERT_EQ(items.size(), 1u);
     EXPECT_FALSE(items[0].Id.has_value());
     EXPECT_EQ(items[0].IconGlyph, BrowseRegionItem::ErrorGlyph);
-    EXPECT_FALSE(items[0].Name.empty());
+    EXPECT_EQ(items[0].Name, "The region catalogue could not be loaded. Tap \u27F3 to try again.");
+    EXPECT_EQ(ReadBytes(Maps() / "geofabrik-index.json.damaged"), _catalogue->IndexText().substr(0, 100));
+    const auto messages = LogMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.starts_with("Catalog load error: Kelvane::Platform::HttpRequestException: ");
+    }));
     // The error row does nothing.
     TapRow(items[0].Name);
     Drain();
@@ -137,13 +145,42 @@ TEST_F(MainPageBrowserTest, AFailedLoadShowsTheErrorRowAndRefreshListsTheLevelAg
     auto& refresh = Downloads().Element<Platform::Button>("BtnRefreshCatalog");
     Click(refresh);
     EXPECT_EQ(Status(), "Refreshing catalog...");
-    ASSERT_TRUE(IterateUntil([&] { return Status() == "Refresh failed"; }));
-    EXPECT_EQ(Downloads().BrowseItems().size(), 1u);
+    ASSERT_TRUE(IterateUntil([&] { return Status() != "Refreshing catalog..."; }));
+    EXPECT_EQ(Status(), "Refresh failed: the server answered HTTP 500");
+    ASSERT_EQ(Downloads().BrowseItems().size(), 1u);
+    EXPECT_EQ(Downloads().BrowseItems()[0].IconGlyph, BrowseRegionItem::ErrorGlyph);
     _catalogue->Server().Serve(std::string(CatalogueServer::IndexPath),
                                LoopbackResponse::Of(200, _catalogue->IndexText()));
     Click(refresh);
     ASSERT_TRUE(IterateUntil([&] { return Status() == "Select Region"; }));
     EXPECT_EQ(BrowseNames(), (std::vector<std::string>{"Africa", "Asia", "Europe"}));
+}
+
+TEST_F(MainPageBrowserTest, AFailedRefreshKeepsTheListAndSaysWhyAboveIt)
+{
+    StartOnBrowserRoot();
+    BrowseTo({"Europe"});
+    const std::vector<std::string> europe = BrowseNames();
+    auto& refresh = Downloads().Element<Platform::Button>("BtnRefreshCatalog");
+    const struct {
+        LoopbackResponse Answer;
+        std::string Status;
+    } cases[] = {
+        {LoopbackResponse::Of(503, "busy"), "Refresh failed: the server answered HTTP 503"},
+        {LoopbackResponse::Of(200, "<html>Service unavailable</html>"),
+         "Refresh failed: the server's catalogue could not be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Status);
+        _catalogue->Server().Serve(std::string(CatalogueServer::IndexPath), c.Answer);
+        Click(refresh);
+        ASSERT_TRUE(IterateUntil([&] { return Status().starts_with("Refresh failed"); }));
+        EXPECT_EQ(Status(), c.Status);
+        EXPECT_EQ(BrowseNames(), europe);
+    }
+    // The rows still lead on.
+    BrowseTo({"Great Britain"});
+    EXPECT_EQ(BrowseNames(), (std::vector<std::string>{"England", "Scotland", "Wales"}));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "DownloadPageTest.h"
 
+#include "app/ImportFailedException.h"
 #include "app/PageSettings.h"
 #include "data/InterruptedImport.h"
 #include "support/DatabaseDigest.h"
 #include "data/MapQuality.h"
 #include "platform/async/RunUntilComplete.h"
+#include "platform/sqlite/SqliteException.h"
 
 #include <gtest/gtest.h>
 
@@ -298,7 +300,10 @@ TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsI
     Downloads().DownloadRegion("liechtenstein");
     ASSERT_TRUE(WaitForJobStart());
     ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Download failed: ")) << Downloads().ProgressStatus().Text();
+    // The download went well; the file it brought is no extract.
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Import failed: "))
+        << Downloads().ProgressStatus().Text();
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
     EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
@@ -333,7 +338,8 @@ TEST_F(MainPageDownloadsTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAga
     Downloads().DownloadRegion("liechtenstein");
     ASSERT_TRUE(WaitForJobStart());
     ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download failed: The extract holds no map data.");
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract holds no map data.");
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
     EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
@@ -439,7 +445,7 @@ TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRe
 
     EXPECT_EQ(Downloads().ProgressStatus().Text(), "Download stalled \u2014 no data received for 10 seconds.");
     EXPECT_EQ(Downloads().ProgressDetail().Text(), "The partial download is kept. Tap Retry to resume.");
-    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Downloading...");
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Download stalled");
     EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     EXPECT_EQ(Downloads().Retry().Content(), "Retry");
@@ -472,6 +478,8 @@ TEST_F(MainPageDownloadsTest, AFailedFirstImportLeavesNoMapBehind)
     ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
     ASSERT_TRUE(WaitForJobEnd());
 
+    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract is incomplete: it ends inside a block.");
     EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
     const std::filesystem::path database = Maps() / "liechtenstein.osm.db";
     for (const char* suffix : {"", "-wal", "-shm", Data::InterruptedImport::MarkerSuffix})
@@ -596,7 +604,8 @@ TEST_F(MainPageDownloadsTest, RefusedAndBrokenDownloadsShowTheirTexts)
         {404, false, "File not found on server (404). The map may have moved or been renamed."},
         {429, false, "Too many requests (429). Please wait a moment and retry."},
         {503, false, "Server unavailable (503). Please try again later."},
-        {500, false, "Download failed (HTTP 500). Please check your connection and retry."},
+        {500, false, "The server failed (HTTP 500). Please try again later."},
+        {599, false, "The server failed (HTTP 599). Please try again later."},
         {418, false, "Download failed (HTTP 418). Please check your connection and retry."},
         {200, true, "Download failed. Please check your internet connection and retry."},
     };
@@ -637,6 +646,9 @@ TEST(MainPageDownloadErrorTest, FailuresThatAreNotTheServersHaveTheirOwnTexts)
          "Storage error: "},
         {std::make_exception_ptr(std::runtime_error("Blob contains no data")),
          "Download failed: Blob contains no data"},
+        {std::make_exception_ptr(ImportFailedException(std::make_exception_ptr(
+             Platform::SqliteException(SQLITE_FULL, "database or disk is full")))),
+         "Import failed: database or disk is full"},
     };
     for (const auto& c : cases) {
         const std::string text = DownloadsProbe::FormatDownloadError(c.Failure);

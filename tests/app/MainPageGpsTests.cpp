@@ -58,12 +58,12 @@ TEST_F(GpsPageTest, APositionFromGeoClueReachesTheMarkerAndADragEndsFollowMode)
 {
     StartWithMap();
     ASSERT_TRUE(IterateUntil([&] {
-        for (const auto& client : _geoclue.Clients()) {
+        for (const auto& client : _geoclue->Clients()) {
             if (client.Active) return true;
         }
         return false;
     }));
-    _geoclue.SetLocation(VaduzLat, VaduzLon, 10);
+    _geoclue->SetLocation(VaduzLat, VaduzLon, 10);
     ASSERT_TRUE(IterateUntil([&] { return !std::isnan(Gps().GpsLat()); }));
     EXPECT_EQ(Gps().GpsLon(), VaduzLon);
     EXPECT_TRUE(Gps().Following());
@@ -96,10 +96,17 @@ TEST_F(GpsPageTest, TheGpsButtonWithoutAMarkerStartsAgainAndShowsARefusal)
     Gps().ClickGps();
     ASSERT_TRUE(IterateUntil([&] { return Gps().Source() != first && Gps().Running(); })) << "a new source";
 
-    _geoclue.SetAccessAllowed(false);
+    _geoclue->SetAccessAllowed(false);
     Gps().ClickGps();
     ASSERT_TRUE(IterateUntil([&] { return Probe().TxtCoordinates().Text() == "Location access denied"; }));
     EXPECT_TRUE(Gps().Running()) << "nothing else changes";
+
+    // No location service on the bus: nobody refused anything.
+    _geoclue.reset();
+    Probe().RedrawMap();
+    Gps().ClickGps();
+    ASSERT_TRUE(IterateUntil([&] { return Probe().TxtCoordinates().Text() == "Location unavailable"; }))
+        << Probe().TxtCoordinates().Text();
     WaitUntilIdle();
 }
 

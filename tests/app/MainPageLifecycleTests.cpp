@@ -17,7 +17,7 @@ protected:
     int ActiveClients()
     {
         int active = 0;
-        for (const auto& client : _geoclue.Clients()) active += client.Active ? 1 : 0;
+        for (const auto& client : _geoclue->Clients()) active += client.Active ? 1 : 0;
         return active;
     }
 
@@ -84,7 +84,7 @@ TEST_F(LifecycleTests, MinimisingStopsGpsSuspendOnlySavesAndChecksResumeAndResto
     // Resume and restore both start GPS; the second start replaces the first source.
     _application.Resume();
     Restore();
-    const auto settled = [&] { return Gps().Running() && ActiveClients() == 1 && _geoclue.Clients().size() == 1; };
+    const auto settled = [&] { return Gps().Running() && ActiveClients() == 1 && _geoclue->Clients().size() == 1; };
     ASSERT_TRUE(IterateUntil(settled));
     // Whichever start came second, one source is left.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);

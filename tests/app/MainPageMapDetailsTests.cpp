@@ -1,3 +1,4 @@
+#include "HeldCatalogueServer.h"
 #include "MenuProbe.h"
 #include "PageTestSupport.h"
 
@@ -103,15 +104,10 @@ protected:
         }
         _lines.reset();
         _dialogs.Answer([this](Platform::ContentDialog& dialog) {
+            _panel = std::dynamic_pointer_cast<Platform::StackPanel>(dialog.Content());
             _title = dialog.Title();
             _buttons = {dialog.PrimaryButtonText(), dialog.SecondaryButtonText(), dialog.CloseButtonText()};
-            _lines.emplace();
-            auto& panel = dynamic_cast<Platform::StackPanel&>(*dialog.Content());
-            for (const auto& element : panel.Children().Elements()) {
-                const auto& text = dynamic_cast<const Platform::TextBlock&>(*element);
-                _lines->push_back({text.Text(), text.FontSize(), text.FontWeight().Weight, text.Opacity(),
-                                   text.Margin(), text.TextWrapping() == Platform::TextWrapping::Wrap});
-            }
+            _lines = Lines(dynamic_cast<Platform::StackPanel&>(*dialog.Content()));
             return Platform::ContentDialogResult::None;
         });
         for (const auto& [number, element] : Menu().LvMyMaps().Row(*row).Connections()) {
@@ -124,7 +120,20 @@ protected:
         return _lines;
     }
 
+    static std::vector<Line> Lines(Platform::StackPanel& panel)
+    {
+        std::vector<Line> lines;
+        for (const auto& element : panel.Children().Elements()) {
+            const auto& text = dynamic_cast<const Platform::TextBlock&>(*element);
+            lines.push_back({text.Text(), text.FontSize(), text.FontWeight().Weight, text.Opacity(), text.Margin(),
+                             text.TextWrapping() == Platform::TextWrapping::Wrap});
+        }
+        return lines;
+    }
+
     std::optional<std::vector<Line>> _lines;
+    // The content of the last dialog, which the page may still change.
+    std::shared_ptr<Platform::StackPanel> _panel;
     std::string _title;
     std::vector<std::string> _buttons;
 };
@@ -135,6 +144,7 @@ TEST_F(MapDetailsTests, RegionsAreGroupedByTheirParentsInTheCatalogue)
     InstallMaps();
     Start();
     OpenList();
+    ASSERT_TRUE(IterateUntil([&] { return Probe().CatalogueLoaded(); }));
 
     struct Case {
         const char* MapId;
@@ -170,6 +180,28 @@ TEST_F(MapDetailsTests, WithoutACatalogueEachRegionIsNamedFromItsId)
     const auto lines = Tap("misc");
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, (std::vector<Line>{Plain("Nowhere Land"), Plain("Scotland"), Plain("Europe")}));
+}
+
+TEST_F(MapDetailsTests, TheDetailsShowAtOnceAndTheCatalogueFillsThemIn)
+{
+    // No cached catalogue, and a server that does not answer until told.
+    HeldCatalogueServer server(HeldCatalogueServer::GermanyIndex());
+    _home.Store()->SetString("download_server", server.Address());
+    WriteMapFile(MapFile("germany"), {});
+    SetNames(R"({"germany":"Germany"})");
+    _home.Store()->SetString("installed_regions", R"(["bayern","berlin"])");
+    _home.Store()->SetString("region_country_map", R"({"bayern":"germany","berlin":"germany"})");
+    Start();
+    OpenList();
+    const auto lines = Tap("germany");
+    ASSERT_TRUE(lines) << "the dialog waited for the catalogue";
+    EXPECT_EQ(*lines, (std::vector<Line>{Plain("Bayern"), Plain("Berlin")}));
+    ASSERT_TRUE(_panel);
+
+    server.Answer(200);
+    const std::vector<Line> grouped{Heading("Germany"), Child("Bayern"), Child("Berlin")};
+    EXPECT_TRUE(IterateUntil([&] { return Lines(*_panel) == grouped; }));
+    EXPECT_EQ(Lines(*_panel), grouped);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "BrokenMapCases.h"
+#include "HeldCatalogueServer.h"
 #include "PageTestSupport.h"
 
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
+#include "support/DatabaseDigest.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
@@ -162,6 +164,54 @@ TEST_F(MapManagerTests, RowsShowEachMapWithAFileAndTheActiveOne)
     EXPECT_EQ(Platform::ElementCast<Platform::Button>(RowElement(1, 47)).Visibility(), Visibility::Collapsed);
 }
 
+TEST_F(MapManagerTests, TheRowsDoNotWaitForTheCatalogueWhichFillsInTheirRegions)
+{
+    // No cached catalogue, and a server that does not answer until told.
+    HeldCatalogueServer server(HeldCatalogueServer::GermanyIndex());
+    _home.Store()->SetString("download_server", server.Address());
+    WriteMapFile(MapFile("germany"), {}, GermanyWays);
+    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
+    SetNames(R"({"germany":"Germany","liechtenstein":"Liechtenstein"})");
+    // Only Bayern's map is recorded; Berlin's is the catalogue's word.
+    _home.Store()->SetString("installed_regions", R"(["bayern","berlin","liechtenstein"])");
+    _home.Store()->SetString("region_country_map", R"({"bayern":"germany"})");
+    _home.Store()->SetString("active_map_id", "liechtenstein");
+    Start();
+    const auto size = [&](const char* mapId) {
+        return MapDisplayText::FormatSize(static_cast<std::int64_t>(std::filesystem::file_size(MapFile(mapId))));
+    };
+    const auto subtitles = [&] {
+        std::vector<std::string> texts;
+        for (const DownloadedMapItem& item : Items()) texts.push_back(item.SubtitleText);
+        return texts;
+    };
+    const std::vector<std::string> fromRecords{"Original \xC2\xB7 1 region \xC2\xB7 " + size("germany"),
+                                               "Original \xC2\xB7 1 region \xC2\xB7 " + size("liechtenstein")};
+
+    // The catalogue fails: nothing shown changes.
+    OpenList();
+    ASSERT_TRUE(IterateUntil([&] { return server.Asked() > 0; }));
+    EXPECT_EQ(subtitles(), fromRecords);
+    EXPECT_EQ(Probe().TxtNoMaps().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(Probe().TxtMapsTotal().Text().starts_with("Total: "));
+    Probe().TxtMapsTotal().SetText("unchanged");
+    server.Answer(500);
+    ASSERT_TRUE(IterateUntil([&] { return !Probe().CatalogueLoading() && Probe().IsIdle(); }));
+    EXPECT_EQ(subtitles(), fromRecords);
+    EXPECT_EQ(Probe().TxtMapsTotal().Text(), "unchanged");
+
+    // It comes: the rows hold the regions it tells.
+    server.Hold();
+    OpenList();
+    EXPECT_EQ(subtitles(), fromRecords);
+    server.Answer(200);
+    WaitForItems([](const std::vector<DownloadedMapItem>& items) {
+        return items.size() == 2 && items[0].RegionIds.size() == 2;
+    });
+    EXPECT_EQ(Items()[0].RegionIds, (std::vector<std::string>{"bayern", "berlin"}));
+    EXPECT_EQ(subtitles()[0], "Original \xC2\xB7 2 regions \xC2\xB7 " + size("germany"));
+}
+
 TEST_F(MapManagerTests, WithoutMapsTheListIsEmptyAndSaysSo)
 {
     SetNames(R"({"gone":"Gone"})");
@@ -296,6 +346,38 @@ TEST_F(MapManagerTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
     EXPECT_EQ(Probe().Database()->Path(), MapFile("liechtenstein"));
     EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
     EXPECT_EQ(_errors.size(), 1u);
+}
+
+TEST_F(MapManagerTests, AShownMapGainsItsBoxTablesAndClosingItCancelsTheirBuild)
+{
+    // Maps as made before the box tables.
+    InstallLiechtensteinAndZurich();
+    Start();
+    // Start-up ends once the build has: the page reads the map through them.
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_TRUE(Probe().Database()->HasBoxIndex());
+
+    // Another connection holds Zurich's write lock: its build waits for it,
+    // and the switch back cancels the build and waits for its end.
+    const std::string zurich = DatabaseDigest(MapFile("zurich"));
+    std::optional<Platform::SqliteConnection> writer(std::in_place, MapFile("zurich"));
+    writer->Execute("BEGIN IMMEDIATE");
+    Platform::Task<void> there = Probe().SwitchToMap("zurich");
+    ASSERT_TRUE(IterateUntil([&] { return there.IsCompleted(); }));
+    there.GetResult();
+    EXPECT_FALSE(Probe().IsIdle());
+    Platform::Task<void> back = Probe().SwitchToMap("liechtenstein");
+    ASSERT_TRUE(IterateUntil([&] { return back.IsCompleted() && Probe().IsIdle(); }));
+    back.GetResult();
+    writer.reset();
+    EXPECT_EQ(DatabaseDigest(MapFile("zurich")), zurich);
+    for (const std::string& line : LogMessages()) EXPECT_FALSE(line.starts_with("Box index error")) << line;
+
+    // The next opening builds them.
+    Platform::Task<void> again = Probe().SwitchToMap("zurich");
+    ASSERT_TRUE(IterateUntil([&] { return again.IsCompleted() && Probe().IsIdle(); }));
+    again.GetResult();
+    EXPECT_TRUE(Probe().Database()->HasBoxIndex());
 }
 
 TEST_F(MapManagerTests, AFailedSettingsWriteOnUseKeepsTheMap)

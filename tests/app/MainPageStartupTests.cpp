@@ -3,6 +3,7 @@
 
 #include "app/InstalledMapRecords.h"
 #include "data/InterruptedImport.h"
+#include "support/ImmutableFile.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
@@ -21,17 +22,25 @@ const std::vector<TestWay> ZurichWays{{47.36, 8.53}, {47.38, 8.55}};
 
 class StartupTests : public PageTest {
 protected:
-    // Starts with $KELVANE_HOME at `home` and expects the start-up error with the cause.
-    void StartInUnusableHome(const std::filesystem::path& home)
+    // Starts with $KELVANE_HOME at `home` and expects the start-up error with the text.
+    void StartInUnusableHome(const std::filesystem::path& home, const std::string& text)
     {
         ::setenv("KELVANE_HOME", home.c_str(), 1);
         Start();
         ::setenv("KELVANE_HOME", _home.Path().c_str(), 1);
         EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Visible);
         EXPECT_EQ(Probe().TxtProgressTitle().Text(), "Startup Error");
-        const std::string status = Probe().TxtProgressStatus().Text();
-        EXPECT_NE(status.find("filesystem_error"), std::string::npos) << status;
-        EXPECT_NE(status.find((_home.Path() / "plain-file").string()), std::string::npos) << status;
+        EXPECT_EQ(Probe().TxtProgressStatus().Text(), text);
+        EXPECT_EQ(Probe().BtnDownload().Visibility(), Visibility::Collapsed);
+    }
+
+    // The log's start-up error line: the error's type and message.
+    std::string LoggedStartupError()
+    {
+        for (const std::string& line : LogMessages()) {
+            if (line.starts_with("Startup Error: ")) return line;
+        }
+        return {};
     }
 
     std::vector<std::string> PageLines()
@@ -297,7 +306,7 @@ TEST_F(StartupTests, WhenNoMapCanBeShownTheManagerOpens)
     EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
 }
 
-TEST_F(StartupTests, AStoreThatCannotBeReadShowsTheStartupError)
+TEST_F(StartupTests, AMapsFolderThatIsAFileShowsTheStartupErrorWithItsPath)
 {
     // The Maps folder's place is taken by a file: listing it fails outside any map's handling.
     std::filesystem::remove_all(_home.Path() / "Maps");
@@ -305,45 +314,79 @@ TEST_F(StartupTests, AStoreThatCannotBeReadShowsTheStartupError)
     Start();
     EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Visible);
     EXPECT_EQ(Probe().TxtProgressTitle().Text(), "Startup Error");
-    EXPECT_NE(Probe().TxtProgressStatus().Text().find("filesystem_error"), std::string::npos)
-        << Probe().TxtProgressStatus().Text();
+    EXPECT_EQ(Probe().TxtProgressStatus().Text(), "Kelvane cannot use its data folder: '" +
+                                                      (_home.Path() / "Maps").string() + "' is a file, not a folder.");
     EXPECT_EQ(Probe().BtnDownload().Visibility(), Visibility::Collapsed);
-    EXPECT_TRUE(LogHas("Startup Error: " + Probe().TxtProgressStatus().Text()));
+    // The log keeps what the program saw.
+    const std::string logged = LoggedStartupError();
+    EXPECT_NE(logged.find("filesystem_error"), std::string::npos) << logged;
+    EXPECT_NE(logged.find((_home.Path() / "Maps").string()), std::string::npos) << logged;
 }
 
-TEST_F(StartupTests, ADamagedSettingsFileShowsTheStartupErrorAndIsKeptAside)
+TEST_F(StartupTests, ADamagedSettingsFileIsKeptAsideAndTheStartGoesOnWithFreshSettings)
 {
     ScopedHome damaged;
     const std::string garbage(8192, 'g');
     WriteBytes(damaged.Path() / "settings.db", garbage);
     WriteMapFile(MapFile("zurich"), {}, ZurichWays);
+    _dialogs.Choose("Close");
     // The fresh store that replaces it must not send the download offer to the provider.
     Start(640, 480, [&] { damaged.Store()->SetString("download_server", "http://127.0.0.1:9/"); });
-    EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Visible);
-    EXPECT_EQ(Probe().TxtProgressTitle().Text(), "Startup Error");
-    const std::string status = Probe().TxtProgressStatus().Text();
-    EXPECT_NE(status.find((damaged.Path() / "settings.db").string()), std::string::npos) << status;
-    EXPECT_NE(status.find("file is not a database"), std::string::npos) << status;
+    // In the same session: the map is found and shown.
+    EXPECT_NE(Probe().TxtProgressTitle().Text(), "Startup Error");
+    EXPECT_EQ(Probe().ProgressOverlay().Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
+    ASSERT_TRUE(Probe().Renderer());
+    EXPECT_EQ(damaged.Store()->TryGetString("active_map_id"), "zurich");
+    ASSERT_TRUE(IterateUntil([&] { return !_dialogs.Shown().empty(); }));
+    const std::filesystem::path file = damaged.Path() / "settings.db";
+    EXPECT_EQ(_dialogs.Shown()[0].Content, "Kelvane's settings file '" + file.string() +
+                                               "' was damaged, so the settings have been reset. The damaged file "
+                                               "was kept as '" +
+                                               file.string() + ".damaged'.");
     const auto messages = LogMessages();
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& line) {
-        return line == "Startup Error: " + status;
+        return line.find(file.string()) != std::string::npos &&
+               line.find("file is not a database") != std::string::npos;
     }));
-    // Kept, not deleted; the map is untouched and the next start has a working store.
+    // Kept, not deleted.
     EXPECT_EQ(ReadBytes(damaged.Path() / "settings.db.damaged"), garbage);
-    EXPECT_TRUE(std::filesystem::exists(MapFile("zurich")));
     EXPECT_EQ(damaged.Store()->TryGetString("download_server"), "http://127.0.0.1:9/");
 }
 
-TEST_F(StartupTests, ALocalFolderThatIsAFileShowsTheStartupErrorWithItsCause)
+TEST_F(StartupTests, ALocalFolderThatIsAFileShowsTheStartupErrorWithItsPath)
 {
     WriteBytes(_home.Path() / "plain-file", "x");
-    StartInUnusableHome(_home.Path() / "plain-file");
+    StartInUnusableHome(_home.Path() / "plain-file", "Kelvane cannot use its data folder: '" +
+                                                         (_home.Path() / "plain-file").string() +
+                                                         "' is a file, not a folder.");
 }
 
-TEST_F(StartupTests, ALocalFolderThatCannotBeMadeShowsTheStartupErrorWithItsCause)
+TEST_F(StartupTests, ALocalFolderThatCannotBeMadeShowsTheFileInItsWay)
 {
     WriteBytes(_home.Path() / "plain-file", "x");
-    StartInUnusableHome(_home.Path() / "plain-file" / "kelvane");
+    StartInUnusableHome(_home.Path() / "plain-file" / "kelvane", "Kelvane cannot use its data folder: '" +
+                                                                     (_home.Path() / "plain-file").string() +
+                                                                     "' is a file, not a folder.");
+}
+
+TEST_F(StartupTests, ALocalFolderThatCannotBeWrittenShowsItsPath)
+{
+    const std::filesystem::path home = _home.Path() / "locked";
+    std::filesystem::create_directory(home);
+    // Root ignores the permission bits, not the immutable flag.
+    const ImmutableFile locked(home);
+    if (!locked.IsSet()) GTEST_SKIP() << "the file system keeps no immutable flag";
+    StartInUnusableHome(home, "Kelvane cannot write to its data folder '" + home.string() + "'.");
+}
+
+TEST_F(StartupTests, OtherStartupFailuresNameTheFile)
+{
+    // A folder where the settings file should be.
+    const std::filesystem::path home = _home.Path() / "other";
+    std::filesystem::create_directories(home / "settings.db");
+    StartInUnusableHome(home, "Kelvane could not start: the settings file '" + (home / "settings.db").string() +
+                                  "' could not be opened: unable to open database file.");
 }
 
 TEST_F(StartupTests, TheElementsAreConnectedByTheTable)

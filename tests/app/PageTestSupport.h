@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ struct MainPageProbe {
                (!Page._renderer || !Page._renderer->IsRefreshing);
     }
     bool ContentLoaded() const { return Page._contentLoaded; }
+    bool CatalogueLoading() const { return Page._catalog && Page._catalog->IsLoading(); }
+    bool CatalogueLoaded() const { return Page._catalog && Page._catalog->IsLoaded(); }
 
     Platform::CanvasControl& MapCanvas() { return *Page.MapCanvas; }
     Platform::TextBlock& TxtZoom() { return *Page.TxtZoom; }
@@ -227,8 +230,9 @@ protected:
     std::filesystem::path MapFile(const std::string& mapId) { return Platform::GetDatabasePath(mapId); }
     void SetNames(std::string_view json) { _home.Store()->SetString("map_names", json); }
 
-    // Location allowed, no fix yet: the page's GPS starts and waits.
-    ScriptedGeoClue _geoclue;
+    // Location allowed, no fix yet: the page's GPS starts and waits. Reset,
+    // the bus has no location service.
+    std::optional<ScriptedGeoClue> _geoclue{std::in_place};
     ScopedHome _home;
     Platform::ScriptedDialogHost _dialogs;
     Platform::Application _application{false};

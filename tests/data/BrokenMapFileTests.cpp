@@ -1,4 +1,6 @@
 #include "data/BrokenMapFile.h"
+#include "data/MapDatabase.h"
+#include "data/MapSchema.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteException.h"
 #include "support/TempFolder.h"
@@ -67,4 +69,24 @@ TEST(BrokenMapFileTests, OtherFailuresKeepTheFile)
         EXPECT_EQ(BrokenMapFile::Judge(path, failure).What, BrokenMapFile::Fate::Keep);
     }
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// The ways' box tables (and the tables SQLite keeps for them) are the map's
+// own: beside them a file is judged by the map's tables alone.
+TEST(BrokenMapFileTests, TheBoxTablesBelongToTheMap)
+{
+    const TempFolder folder;
+    const std::filesystem::path path = folder / "map.osm.db";
+    {
+        Kelvane::Data::MapDatabase map(path);
+        map.Open();
+        for (const std::string_view sql : Kelvane::Data::MapSchema::CreateTableStatements) map.Execute(sql);
+        map.BuildBoxIndex({});
+    }
+    EXPECT_EQ(BrokenMapFile::Judge(path, NoSuchTable()).What, BrokenMapFile::Fate::Keep);
+
+    SqliteConnection(path).Execute("DROP TABLE pois");
+    const BrokenMapFile::Verdict verdict = BrokenMapFile::Judge(path, NoSuchTable());
+    EXPECT_EQ(verdict.What, BrokenMapFile::Fate::Delete);
+    EXPECT_EQ(verdict.Cause, BrokenMapFile::TablesMissingCause);
 }

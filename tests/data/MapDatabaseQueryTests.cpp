@@ -35,13 +35,17 @@ protected:
         _transaction.emplace(_database.Connection());
     }
 
-    // Ends the loading and builds the indexes, as an import does.
+    // Ends the loading and builds the indexes, as an import does, then the
+    // box tables when the test reads through them.
     void Loaded()
     {
         _transaction->Commit();
         _transaction.reset();
         _database.DisposeInsertCommands();
         _database.CreateIndexes();
+        if (!_byBoxIndex) return;
+        _database.BuildBoxIndex({});
+        ASSERT_TRUE(_database.HasBoxIndex());
     }
 
     void AddWay(OsmElementType type, std::optional<std::string_view> subtype, double minLat, double maxLat,
@@ -74,7 +78,19 @@ protected:
     MapDatabase _database;
     std::optional<SqliteTransaction> _transaction;
     std::int64_t _lastId = 0;
+    bool _byBoxIndex = false;
 };
+
+// The ways queries, read with the specified statements and through the box tables.
+class MapDatabaseWayQueryTests : public MapDatabaseQueryTests, public ::testing::WithParamInterface<bool> {
+protected:
+    MapDatabaseWayQueryTests() { _byBoxIndex = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, MapDatabaseWayQueryTests, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ByBoxIndex" : "BySpecifiedQueries";
+                         });
 
 // Subtypes by class, each class sorted, and whether the classes came in order.
 std::map<OsmElementType, std::string> SubtypesByType(const std::vector<WayRow>& ways, bool& inTypeOrder)
@@ -106,7 +122,7 @@ std::string Sorted(std::string words)
 
 } // namespace
 
-TEST_F(MapDatabaseQueryTests, WaysByZoom)
+TEST_P(MapDatabaseWayQueryTests, WaysByZoom)
 {
     for (const char* road : {"motorway", "trunk", "motorway_link", "trunk_link", "primary", "primary_link", "secondary",
                              "secondary_link", "tertiary", "residential", "track", "service", "footway", "path",
@@ -163,7 +179,7 @@ TEST_F(MapDatabaseQueryTests, WaysByZoom)
     }
 }
 
-TEST_F(MapDatabaseQueryTests, SimplifiedGeometryBelowZoom14)
+TEST_P(MapDatabaseWayQueryTests, SimplifiedGeometryBelowZoom14)
 {
     const std::vector<GeoPoint> full{{1, 1}, {1.1, 1.05}, {1.2, 1.1}, {1.3, 1.15}, {1.4, 1.2}};
     const std::vector<GeoPoint> simple{{1, 1}, {1.4, 1.2}};
@@ -183,7 +199,7 @@ TEST_F(MapDatabaseQueryTests, SimplifiedGeometryBelowZoom14)
     EXPECT_EQ(from14[1].Points, full);
 }
 
-TEST_F(MapDatabaseQueryTests, BoxesThatTouchAreSelected)
+TEST_P(MapDatabaseWayQueryTests, BoxesThatTouchAreSelected)
 {
     // The query box is latitude 10 to 11, longitude 20 to 21.
     AddWay(OsmElementType::Road, "south edge", 9, 10, 20.5, 20.6);
@@ -200,7 +216,30 @@ TEST_F(MapDatabaseQueryTests, BoxesThatTouchAreSelected)
     EXPECT_EQ(byType[OsmElementType::Road], "(null) around east edge north-west corner south edge");
 }
 
-TEST_F(MapDatabaseQueryTests, WaysNeedTwoWholePoints)
+TEST_P(MapDatabaseWayQueryTests, EdgesAndAreasThatSinglePrecisionRoundsAway)
+{
+    // The box tables hold single-precision boxes: rounded to the nearest
+    // float, 10.7 and 10.6 would move inwards, losing the ways that touch the
+    // query box and the areas just at their zoom's minimum. Each kept way has
+    // a twin a step of a double away, on the other side.
+    const double south = 10.7;
+    const double belowSouth = std::nextafter(south, 0.0);
+    AddWay(OsmElementType::Road, "touches the south edge", 10.6, south, 20.45, 20.5);
+    AddWay(OsmElementType::Road, "just south", 10.6, belowSouth, 20.45, 20.5);
+    AddWay(OsmElementType::Road, "touches the east edge", 10.8, 10.9, 20.6, 20.7);
+    AddWay(OsmElementType::Road, "just east", 10.8, 10.9, std::nextafter(20.6, 21.0), 20.7);
+    // (10.7 - 10.6) * (20.40001 - 20.4) is 1E-06 or just above it, its twin just below.
+    AddWay(OsmElementType::Park, "at the minimum", 10.6, south, 20.4, 20.40001);
+    AddWay(OsmElementType::Park, "below the minimum", 10.6, south, 20.4, std::nextafter(20.40001, 0.0));
+    Loaded();
+
+    bool inTypeOrder = false;
+    auto byType = SubtypesByType(_database.QueryWays(south, 11, 20.3, 20.6, 13.5), inTypeOrder);
+    EXPECT_EQ(byType[OsmElementType::Road], "touches the east edge touches the south edge");
+    EXPECT_EQ(byType[OsmElementType::Park], "at the minimum");
+}
+
+TEST_P(MapDatabaseWayQueryTests, WaysNeedTwoWholePoints)
 {
     const std::vector<std::uint8_t> two = GeometryBlob::Encode(std::vector<GeoPoint>{{1.5, -2.25}, {1.75, -2.5}});
     std::vector<std::uint8_t> twoAndAHalf = two;

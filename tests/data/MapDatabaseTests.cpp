@@ -499,6 +499,9 @@ TEST_F(MapDatabaseTests, RunsExactlyItsStatementTexts)
         "    AND lon >= @minLon AND lon <= @maxLon",
         "SELECT place_type, name, lat, lon FROM places WHERE lat >= @minLat AND lat <= @maxLat   AND lon >= @minLon "
         "AND lon <= @maxLon   AND place_type IN ('city')",
+        // Whether the map has the box tables: it has not, and is read as specified.
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+        "AND name IN ('ways_box_0', 'ways_box_1', 'ways_box_2', 'ways_box_3')",
         "SELECT type, subtype, COALESCE(geometry_simple, geometry) FROM ways\n"
         "    WHERE type = 0 AND min_lat <= @maxLat AND max_lat >= @minLat\n"
         "    AND min_lon <= @maxLon AND max_lon >= @minLon AND subtype IN "

@@ -360,19 +360,28 @@ TEST_F(GeofabrikIndexLoadTests, LoadDownloadsAndCachesOnlyWhenThereIsNoCache)
     EXPECT_EQ(_server.Requests().size(), 1u);
 }
 
-TEST_F(GeofabrikIndexLoadTests, CacheThatDoesNotParseFailsTheLoad)
+TEST_F(GeofabrikIndexLoadTests, ACacheThatDoesNotParseIsSetAsideAndTheIndexFetchedAnew)
 {
+    // Cut inside a string, and empty.
+    const std::string cut = Tree.substr(0, Tree.find("\"name\"") + 5);
+    TestFolders::Write(CacheFile(), cut);
     _server.Serve("/mirror/index-v1-nogeom.json", LoopbackResponse::Of(200, Tree));
-    TestFolders::Write(CacheFile(), "");
     GeofabrikIndex index = MakeIndex();
-    EXPECT_ANY_THROW(RunUntilComplete(index.LoadAsync()));
-    EXPECT_FALSE(index.IsLoaded());
-    EXPECT_TRUE(_server.Requests().empty());
-
-    // The refresh replaces it.
-    RunUntilComplete(index.RefreshAsync());
+    RunUntilComplete(index.LoadAsync());
     EXPECT_TRUE(index.IsLoaded());
     EXPECT_EQ(TestFolders::Read(CacheFile()), Tree);
+    EXPECT_EQ(TestFolders::Read(_folders.Maps() / "geofabrik-index.json.damaged"), cut);
+    EXPECT_EQ(_server.Requests().size(), 1u);
+
+    // When the index cannot be fetched either, the load fails; the file is kept all the same.
+    TestFolders::Write(CacheFile(), "");
+    _server.Serve("/mirror/index-v1-nogeom.json", LoopbackResponse::Of(500, "down"));
+    GeofabrikIndex next = MakeIndex();
+    EXPECT_THROW(RunUntilComplete(next.LoadAsync()), HttpRequestException);
+    EXPECT_FALSE(next.IsLoaded());
+    EXPECT_FALSE(std::filesystem::exists(CacheFile()));
+    EXPECT_EQ(TestFolders::Read(_folders.Maps() / "geofabrik-index.json.damaged"), cut);
+    EXPECT_EQ(TestFolders::Read(_folders.Maps() / "geofabrik-index.json.damaged-2"), "");
 }
 
 TEST_F(GeofabrikIndexLoadTests, FailedRefreshChangesNothing)

@@ -35,6 +35,16 @@ std::string TakeMessage(GError* error)
     return text;
 }
 
+// GeoClue and its agent refuse with AccessDenied; any other failure (no
+// service on the bus, no system bus) says nothing about the user's choice.
+// Takes the error and frees it.
+GeolocationAccessStatus TakeRefusal(GError* error)
+{
+    const bool refused = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED);
+    g_clear_error(&error);
+    return refused ? GeolocationAccessStatus::Denied : GeolocationAccessStatus::Unspecified;
+}
+
 // GeoClue reports speed and heading as -1 when it does not know them.
 std::optional<double> Known(double value)
 {
@@ -68,8 +78,7 @@ struct AccessCheck {
         GError* error = nullptr;
         check->Client.reset(gclue_client_proxy_create_full_finish(result, &error));
         if (!check->Client) {
-            g_clear_error(&error);
-            check->Answer.TrySetResult(GeolocationAccessStatus::Denied);
+            check->Answer.TrySetResult(TakeRefusal(error));
             return;
         }
         GClueClient* client = check->Client.get();
@@ -81,8 +90,7 @@ struct AccessCheck {
         std::unique_ptr<AccessCheck> check(static_cast<AccessCheck*>(data));
         GError* error = nullptr;
         const bool started = gclue_client_call_start_finish(check->Client.get(), result, &error);
-        g_clear_error(&error);
-        check->Answer.TrySetResult(started ? GeolocationAccessStatus::Allowed : GeolocationAccessStatus::Denied);
+        check->Answer.TrySetResult(started ? GeolocationAccessStatus::Allowed : TakeRefusal(error));
     }
 };
 
@@ -213,7 +221,7 @@ Task<GeolocationAccessStatus> Geolocator::RequestAccessAsync()
     try {
         co_return co_await answer;
     } catch (...) {
-        co_return GeolocationAccessStatus::Denied;
+        co_return GeolocationAccessStatus::Unspecified;
     }
 }
 

@@ -24,8 +24,9 @@ public:
     static constexpr const char* DesktopId = "org.kelvane.Kelvane";
 
     // Allowed once a GeoClue client of the application could be started;
-    // Denied when GeoClue or its agent refuses, or there is no GeoClue (or no
-    // system bus) on the machine. Never fails.
+    // Denied when GeoClue or its agent refuses; Unspecified when there is no
+    // GeoClue (or no system bus) on the machine, or it fails otherwise.
+    // Never fails.
     static Task<GeolocationAccessStatus> RequestAccessAsync();
 
     // A position reported when it has moved by the threshold (metres) and no

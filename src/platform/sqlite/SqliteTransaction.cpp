@@ -6,9 +6,9 @@
 
 namespace Kelvane::Platform {
 
-SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : _connection(connection)
+SqliteTransaction::SqliteTransaction(SqliteConnection& connection, Lock lock) : _connection(connection)
 {
-    _connection.Execute("BEGIN");
+    _connection.Execute(lock == Lock::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
     _active = true;
     _connection._currentTransaction = this;
 }

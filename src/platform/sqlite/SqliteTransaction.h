@@ -9,8 +9,18 @@ class SqliteConnection;
 // connection; it does not move, so keep it in a std::optional to renew it.
 class SqliteTransaction {
 public:
-    // Runs "BEGIN". Throws SqliteException, also when a transaction is already open.
-    explicit SqliteTransaction(SqliteConnection& connection);
+    enum class Lock {
+        // Reads first, writes later: "BEGIN".
+        Deferred,
+        // Takes the write lock at once, waiting as the busy timeout says:
+        // "BEGIN IMMEDIATE". A deferred transaction that reads, then finds
+        // another writer, fails at once instead.
+        Immediate,
+    };
+
+    // Runs "BEGIN" (or "BEGIN IMMEDIATE"). Throws SqliteException, also when
+    // a transaction is already open.
+    explicit SqliteTransaction(SqliteConnection& connection, Lock lock = Lock::Deferred);
     ~SqliteTransaction();
 
     SqliteTransaction(const SqliteTransaction&) = delete;

@@ -3,6 +3,7 @@
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteException.h"
 #include "platform/sqlite/SqliteStatement.h"
+#include "platform/storage/DamagedSettingsException.h"
 #include "platform/storage/LocalFolder.h"
 
 #include <sqlite3.h>
@@ -50,10 +51,14 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
 
 // Renames a damaged file and its side files to the first free
 // "<name>.damaged", "<name>.damaged-2", ...; nothing is ever deleted.
-// Answers the text of the error that reports it.
-std::string SetAside(const std::filesystem::path& path, const SqliteException& cause)
+// Answers the error that reports it.
+DamagedSettingsException SetAside(const std::filesystem::path& path, const SqliteException& cause)
 {
-    std::string text = "The settings file " + path.string() + " is damaged (" + cause.what() + ")";
+    const std::string text = "The settings file " + path.string() + " is damaged (" + cause.what() + ")";
+    const auto notSetAside = [&](const std::error_code& error) {
+        return DamagedSettingsException(text + " and could not be set aside: " + error.message() + ".", path,
+                                        std::nullopt);
+    };
     std::error_code error;
     std::filesystem::path aside = WithSuffix(path, ".damaged");
     for (int n = 2; std::filesystem::exists(aside, error) || std::filesystem::exists(WithSuffix(aside, "-wal"), error);
@@ -64,11 +69,12 @@ std::string SetAside(const std::filesystem::path& path, const SqliteException& c
     for (const char* side : {"-wal", "-shm"}) {
         if (!std::filesystem::exists(WithSuffix(path, side), error)) continue;
         std::filesystem::rename(WithSuffix(path, side), WithSuffix(aside, side), error);
-        if (error) return text + " and could not be set aside: " + error.message() + ".";
+        if (error) return notSetAside(error);
     }
     std::filesystem::rename(path, aside, error);
-    if (error) return text + " and could not be set aside: " + error.message() + ".";
-    return text + "; it was kept as " + aside.string() + " and the settings start afresh.";
+    if (error) return notSetAside(error);
+    return DamagedSettingsException(text + "; it was kept as " + aside.string() + " and the settings start afresh.",
+                                    path, aside);
 }
 
 } // namespace
@@ -119,7 +125,7 @@ std::shared_ptr<SettingsStore> SettingsStore::Local()
         } catch (const SqliteException& e) {
             if (!IsDamage(e)) throw;
             // Kept for whoever wants to look into it; the next open makes a new file.
-            throw std::runtime_error(SetAside(path, e));
+            throw SetAside(path, e);
         }
     }
     return current;

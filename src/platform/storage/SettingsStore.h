@@ -36,8 +36,9 @@ public:
     // opened on first use and again whenever the local folder has changed.
     // A file SQLite finds damaged (not a database, corrupt, failing the quick
     // check) is renamed to "settings.db.damaged" (or "-2", "-3", ... when
-    // taken) with its side files, never deleted, and a std::runtime_error
-    // naming both files and the cause is thrown; the next call opens a new file.
+    // taken) with its side files, never deleted, and a
+    // DamagedSettingsException naming both files and the cause is thrown; the
+    // next call opens a new file.
     static std::shared_ptr<SettingsStore> Local();
 
     const std::filesystem::path& Path() const noexcept { return _path; }

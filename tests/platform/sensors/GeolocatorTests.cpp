@@ -106,10 +106,11 @@ TEST(GeolocatorTest, AGeolocatorLetGoWhileItStartsLeavesNoClientInGeoClue)
     }
 }
 
-TEST(GeolocatorTest, RefusedAccessOrNoGeoClueIsNotAllowed)
+TEST(GeolocatorTest, RefusedAccessIsDeniedAndNoGeoClueIsUnspecified)
 {
     PrivateBus::Get();
-    EXPECT_EQ(RunUntilComplete(Geolocator::RequestAccessAsync()), GeolocationAccessStatus::Denied) << "no GeoClue";
+    EXPECT_EQ(RunUntilComplete(Geolocator::RequestAccessAsync()), GeolocationAccessStatus::Unspecified)
+        << "no GeoClue";
 
     ScriptedGeoClue geoclue(false);
     EXPECT_EQ(RunUntilComplete(Geolocator::RequestAccessAsync()), GeolocationAccessStatus::Denied);

@@ -1,6 +1,7 @@
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/sqlite/SqliteException.h"
 #include "platform/sqlite/SqliteStatement.h"
+#include "platform/storage/DamagedSettingsException.h"
 #include "platform/storage/SettingsStore.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
@@ -17,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+using Kelvane::Platform::DamagedSettingsException;
 using Kelvane::Platform::SettingsStore;
 using Kelvane::Platform::SqliteConnection;
 using Kelvane::Platform::SqliteStatement;
@@ -203,11 +205,13 @@ TEST_F(SettingsStoreTests, ADamagedLocalFileIsSetAsideAndTheNextOpenStartsAfresh
     try {
         SettingsStore::Local();
         FAIL() << "a damaged file opened";
-    } catch (const std::runtime_error& e) {
+    } catch (const DamagedSettingsException& e) {
         const std::string text = e.what();
         EXPECT_NE(text.find(file.string()), std::string::npos) << text;
         EXPECT_NE(text.find("file is not a database"), std::string::npos) << text;
         EXPECT_NE(text.find((_folder / "settings.db.damaged-2").string()), std::string::npos) << text;
+        EXPECT_EQ(e.Path(), file);
+        EXPECT_EQ(e.KeptAs(), _folder / "settings.db.damaged-2");
     }
     const auto read = [](const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
