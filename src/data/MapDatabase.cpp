@@ -266,7 +266,7 @@ void MapDatabase::DisposeInsertCommands() noexcept
     _insertPlaceCommand.reset();
 }
 
-void MapDatabase::CreateIndexes()
+void MapDatabase::CreateIndexes(const Platform::CancellationToken& token)
 {
     SqliteConnection& connection = Connection();
     for (const std::string_view sql : IndexBuildPragmas) connection.Execute(sql);
@@ -280,7 +280,11 @@ void MapDatabase::CreateIndexes()
         }
     };
     try {
-        for (const std::string_view sql : MapSchema::CreateIndexStatements) connection.Execute(sql);
+        for (const std::string_view sql : MapSchema::CreateIndexStatements) {
+            // An interrupt reaches only a statement under way: one between two builds is seen here.
+            token.ThrowIfCancellationRequested();
+            connection.Execute(sql);
+        }
     } catch (...) {
         restore();
         throw;

@@ -99,7 +99,9 @@ public:
                      std::string_view name, double lat, double lon);
     void DisposeInsertCommands() noexcept;
 
-    void CreateIndexes();
+    // Stops before the next index once the token is cancelled
+    // (OperationCanceledException).
+    void CreateIndexes(const Platform::CancellationToken& token = {});
 
     // An import's bulk load runs with a rollback journal: each new page is
     // then written once, where the log would write it twice (log, then

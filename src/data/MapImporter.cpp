@@ -249,7 +249,7 @@ void MapImporter::WriteRows(const std::filesystem::path& extractPath, MapDatabas
         Rethrow(failure);
     }
     ReportProgress(ImportPhase::BuildingIndex, 50, state.NodeCount, state.WayCount);
-    database.CreateIndexes();
+    database.CreateIndexes(token);
     database.EndBulkLoad();
     database.Checkpoint();
 }
