@@ -13,7 +13,8 @@
 // the same view drawn from scratch (with --png written beside FILE as
 // FILE-scratch.png). --zoom-steps: then N frames, each zoomed by D
 // about (0.3 W, 0.6 H) with no refresh, as a wheel or pinch does before its
-// refresh ends; with --png every one of them is written (FILE-01.png ...).
+// refresh ends, which show the geometry picture scaled; with --png every one
+// of them is written (FILE-01.png ...).
 #include "BenchReport.h"
 
 #include "data/MapDatabase.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
                 }
             }
             Bench::Print("zoom_frame_ms", median(times), 2);
+            Bench::Print("zoom_vs_full", median(times) / frameMs, 3);
             Bench::Print("zoom", viewport.Zoom, 2);
         }
         Bench::Print("ways", renderer.Ways ? renderer.Ways->size() : 0);

@@ -141,9 +141,10 @@ public:
 
     // The geometry layers (areas to paths) depend only on the cache, the
     // zoom, the theme and the canvas size: they are recorded once into a
-    // picture over the cached box and composited at each frame's origin. A
-    // picture above this many pixels is not made, and the frame is drawn
-    // from scratch (0: every frame is).
+    // picture over the cached box and composited at each frame's origin,
+    // scaled in the frames between a zoom change and its refresh. A picture
+    // above this many pixels is not made, and the frame is drawn from
+    // scratch (0: every frame is).
     long long MaxLayerPixels = Platform::CanvasPicture::MaxPixels;
     // Bytes of that picture's pixels; 0 while there is none.
     std::size_t GeometryLayerBytes() const noexcept;
@@ -160,12 +161,13 @@ private:
 
     // Frame drawing, in MapRendererDraw.cpp and MapRendererLabels.cpp.
     void EnsureStrokeStyles();
-    // Layers 1 to 7.
-    void DrawGeometry(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator);
+    // Layers 1 to 7, with the widths and gates of that zoom.
+    void DrawGeometry(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator, double zoom);
     // Composites the geometry picture, recording it first when the cache,
-    // zoom, theme or size changed; false when the frame must draw the
-    // geometry itself (a zoom the cache is not kept for, a view beyond the
-    // cached box, a picture over MaxLayerPixels).
+    // zoom, theme or size changed. Off the cache's zoom, before its refresh
+    // lands, the picture of another zoom is drawn scaled, or one is recorded
+    // at the cache's zoom. False when the frame must draw the geometry itself
+    // (a view beyond the cached box, a picture over MaxLayerPixels).
     bool DrawGeometryLayer(Platform::CanvasDrawingSession& ds);
     void AddFigure(Platform::CanvasPathBuilder& builder, const CachedWay& way, Platform::CanvasFigureLoop loop) const;
     // The geometry layers' ways by layer, then by colour and width in order
@@ -193,7 +195,7 @@ private:
         double Zoom = 0;
         bool operator==(const DrawGroupsKey&) const = default;
     };
-    void EnsureDrawGroups();
+    void EnsureDrawGroups(double zoom);
     DrawGroup& GroupFor(std::size_t layerStart, DrawGroup::Kind kind, std::uint64_t key, Platform::Color colour,
                         float width);
     template <class ColorOf, class Filter>
@@ -260,9 +262,11 @@ private:
     DrawGroupsKey _drawGroupsKey;
     std::optional<Platform::CanvasPicture> _geometryLayer;
     LayerKey _layerKey;
-    // Where the picture's origin was on screen, and the frame origin then.
+    // Where the picture's origin was on the screen it was recorded for, and
+    // that frame's scale and origin.
     double _layerLeft = 0;
     double _layerTop = 0;
+    double _layerScale = 1;
     double _layerOriginX = 0;
     double _layerOriginY = 0;
 };

@@ -103,16 +103,16 @@ void MapRenderer::Draw(CanvasDrawingSession& ds, ICanvasResourceCreator& creator
     LabelGridRows = static_cast<int>(std::floor(Viewport.Height / LabelCellSize)) + 1;
     LabelGrid.assign(static_cast<std::size_t>(LabelGridCols) * static_cast<std::size_t>(LabelGridRows), false);
 
-    if (!DrawGeometryLayer(ds)) DrawGeometry(ds, creator);
+    if (!DrawGeometryLayer(ds)) DrawGeometry(ds, creator, Viewport.Zoom);
     const double zoom = Viewport.Zoom;
     if (zoom >= 17) DrawBuildingLabels(ds);
     if (Places && zoom >= 6) DrawPlaceLabels(ds);
     if (Pois && zoom >= 17) DrawPois(ds);
 }
 
-void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator& creator)
+void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator& creator, double zoom)
 {
-    EnsureDrawGroups();
+    EnsureDrawGroups(zoom);
     // The figures of each piece are placed on the threads that render
     // flushes, idle while a frame is recorded; the calls then go in order.
     _pieceGeometries.resize(_drawPieces.size());
@@ -136,7 +136,7 @@ void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator&
             _pieceGeometries[index] = CanvasGeometry::CreatePath(builder);
         }
     });
-    const bool outlined = Viewport.Zoom >= 15;
+    const bool outlined = zoom >= 15;
     for (std::size_t index = 0; index < _drawPieces.size(); ++index) {
         const DrawGroup& group = _drawGroups[_drawPieces[index].Group];
         const CanvasGeometry& geometry = *_pieceGeometries[index];
@@ -160,16 +160,15 @@ void MapRenderer::DrawGeometry(CanvasDrawingSession& ds, ICanvasResourceCreator&
     for (std::optional<CanvasGeometry>& geometry : _pieceGeometries) geometry.reset();
 }
 
-void MapRenderer::EnsureDrawGroups()
+void MapRenderer::EnsureDrawGroups(double zoom)
 {
     // Lists filled by hand, with no refresh yet, may change in place between
     // frames: they are grouped anew each time.
-    const DrawGroupsKey key{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom};
+    const DrawGroupsKey key{_cacheGeneration, Ways->data(), Ways->size(), Theme, zoom};
     if (_cacheGeneration != 0 && key == _drawGroupsKey) return;
     _drawGroups.clear();
     _drawGroupsKey = {};
 
-    const double zoom = Viewport.Zoom;
     const MapTheme& theme = *Theme;
     const auto anyWay = [](const CachedWay&) { return true; };
     const auto isWaterArea = [](const CachedWay& way) { return !IsWaterwayLine(way.Subtype); };
@@ -248,59 +247,83 @@ MapRenderer::DrawGroup& MapRenderer::GroupFor(std::size_t layerStart, DrawGroup:
 
 bool MapRenderer::DrawGeometryLayer(CanvasDrawingSession& ds)
 {
-    // Off the cache's zoom a refresh is on its way and would throw the picture away.
-    if (std::abs(Viewport.Zoom - CacheZoom) >= 0.01 || MaxLayerPixels <= 0) return false;
-    const LayerKey key{{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom}, Viewport.Width,
-                       Viewport.Height};
+    if (MaxLayerPixels <= 0) return false;
+    LayerKey key{{_cacheGeneration, Ways->data(), Ways->size(), Theme, Viewport.Zoom}, Viewport.Width,
+                 Viewport.Height};
+    // Off the cache's zoom a refresh is on its way: until it lands, frames
+    // show the picture they have, scaled, or one made at the cache's zoom.
+    if (std::abs(Viewport.Zoom - CacheZoom) >= 0.01) {
+        key.Groups.Zoom = _layerKey.Groups.Zoom;
+        if (!(_geometryLayer && _layerKey == key)) key.Groups.Zoom = CacheZoom;
+    }
     const bool current = _geometryLayer && _layerKey == key;
     double left = _layerLeft, top = _layerTop, width = 0, height = 0;
+    double layerScale = _layerScale, layerOriginX = _layerOriginX, layerOriginY = _layerOriginY;
     if (current) {
         width = _geometryLayer->Width();
         height = _geometryLayer->Height();
     } else {
-        // The cached box on this frame's screen, out to whole pixels, so the
-        // picture's pixels line up with the screen's.
+        // The frame at the picture's zoom, and the cached box on its screen,
+        // out to whole pixels, so the picture's pixels line up with that screen's.
+        MapViewport at = Viewport;
+        at.Zoom = key.Groups.Zoom;
+        layerScale = std::exp2(at.Zoom - CacheZoom);
+        layerOriginX = at.Width * 0.5 - at.LonToPixelX(at.CenterLon);
+        layerOriginY = at.Height * 0.5 - at.LatToPixelY(at.CenterLat);
         MapViewport cache;
         cache.Zoom = CacheZoom;
-        left = std::floor(cache.LonToPixelX(CacheMinLon) * _frameScale + _frameOriginX);
-        top = std::floor(cache.LatToPixelY(CacheMaxLat) * _frameScale + _frameOriginY);
-        width = std::ceil(cache.LonToPixelX(CacheMaxLon) * _frameScale + _frameOriginX) - left;
-        height = std::ceil(cache.LatToPixelY(CacheMinLat) * _frameScale + _frameOriginY) - top;
+        left = std::floor(cache.LonToPixelX(CacheMinLon) * layerScale + layerOriginX);
+        top = std::floor(cache.LatToPixelY(CacheMaxLat) * layerScale + layerOriginY);
+        width = std::ceil(cache.LonToPixelX(CacheMaxLon) * layerScale + layerOriginX) - left;
+        height = std::ceil(cache.LatToPixelY(CacheMinLat) * layerScale + layerOriginY) - top;
         if (!(width >= 1 && height >= 1 && width <= 32767 && height <= 32767) ||
             width * height > static_cast<double>(MaxLayerPixels)) {
             _geometryLayer.reset();
             return false;
         }
     }
-    const double x = left + (_frameOriginX - (current ? _layerOriginX : _frameOriginX));
-    const double y = top + (_frameOriginY - (current ? _layerOriginY : _frameOriginY));
+    // Where the picture lands on this frame: a cached world pixel w is at
+    // w * layerScale + layerOriginX - left in it and at w * _frameScale +
+    // _frameOriginX on screen.
+    const bool scaled = key.Groups.Zoom != Viewport.Zoom;
+    const double scale = scaled ? _frameScale / layerScale : 1.0;
+    const double x = _frameOriginX - (layerOriginX - left) * scale;
+    const double y = _frameOriginY - (layerOriginY - top) * scale;
     // Ways reach beyond the cached box: a view beyond it is drawn as it is.
-    if (x > 0 || y > 0 || x + width < Viewport.Width || y + height < Viewport.Height) return false;
+    if (x > 0 || y > 0 || x + width * scale < Viewport.Width || y + height * scale < Viewport.Height) return false;
 
     if (!current) {
         _geometryLayer.reset();
         Platform::CanvasPicture picture(static_cast<int>(width), static_cast<int>(height));
-        const double originX = _frameOriginX, originY = _frameOriginY;
-        _frameOriginX -= left;
-        _frameOriginY -= top;
+        const double frameScale = _frameScale, frameOriginX = _frameOriginX, frameOriginY = _frameOriginY;
+        _frameScale = layerScale;
+        _frameOriginX = layerOriginX - left;
+        _frameOriginY = layerOriginY - top;
         try {
             auto recording = picture.CreateDrawingSession();
-            DrawGeometry(recording, recording);
+            DrawGeometry(recording, recording, key.Groups.Zoom);
         } catch (...) {
-            _frameOriginX = originX;
-            _frameOriginY = originY;
+            _frameScale = frameScale;
+            _frameOriginX = frameOriginX;
+            _frameOriginY = frameOriginY;
             throw;
         }
-        _frameOriginX = originX;
-        _frameOriginY = originY;
+        _frameScale = frameScale;
+        _frameOriginX = frameOriginX;
+        _frameOriginY = frameOriginY;
         _geometryLayer = std::move(picture);
         _layerKey = key;
         _layerLeft = left;
         _layerTop = top;
-        _layerOriginX = originX;
-        _layerOriginY = originY;
+        _layerScale = layerScale;
+        _layerOriginX = layerOriginX;
+        _layerOriginY = layerOriginY;
     }
-    ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y));
+    if (scaled) {
+        ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y), static_cast<float>(scale));
+    } else {
+        ds.DrawPicture(*_geometryLayer, static_cast<float>(x), static_cast<float>(y));
+    }
     return true;
 }
 

@@ -335,13 +335,7 @@ TEST_F(MapRendererDrawTests, EmptyCacheDrawsNothing)
 // Vaduz at zoom 16 on the test canvas, for frames drawn from a real cache.
 MapViewport VaduzView()
 {
-    MapViewport view;
-    view.CenterLat = 47.141;
-    view.CenterLon = 9.521;
-    view.Zoom = 16;
-    view.Width = Size;
-    view.Height = Size;
-    return view;
+    return Kelvane::Testing::VaduzView(16, Size);
 }
 
 // A frame drawn from a real cache: the refresh's projection and the frame's origin agree.
@@ -369,7 +363,8 @@ TEST(MapRendererCachedFrameTests, CachedRoadAndLakeLandWhereTheyAre)
 
 // Frames between a zoom change and its refresh, step by step as a wheel, a
 // pinch and a zoom button make them: the old cache is drawn scaled to the new
-// zoom, so the lake stays where its corners now project.
+// zoom, so the lake stays where its corners now project. Its outline (2.5 px
+// at the cache's zoom) is scaled with it, up to twice here.
 TEST(MapRendererCachedFrameTests, FramesBeforeAZoomRefreshKeepTheMapInPlace)
 {
     struct Step {
@@ -426,7 +421,7 @@ TEST(MapRendererCachedFrameTests, FramesBeforeAZoomRefreshKeepTheMapInPlace)
             };
             const double midX = (a.X + b.X) * 0.5, midY = (a.Y + b.Y) * 0.5;
             ASSERT_EQ(colorAt(midX, midY), water);
-            for (const double inset : {4.0, -4.0}) {
+            for (const double inset : {4.0, -6.0}) {
                 const Color expected = inset > 0 ? water : background;
                 for (const auto& [x, y] : {std::pair{a.X + inset, midY}, std::pair{b.X - inset, midY},
                                            std::pair{midX, a.Y + inset}, std::pair{midX, b.Y - inset}}) {

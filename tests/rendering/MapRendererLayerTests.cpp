@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +21,15 @@ using Kelvane::Platform::CanvasPicture;
 using Kelvane::Platform::CanvasRenderTarget;
 using Kelvane::Platform::Color;
 using Kelvane::Platform::RunUntilComplete;
+using Kelvane::Platform::Testing::ChannelDifference;
 using Kelvane::Platform::Testing::ComparePixels;
 using Kelvane::Platform::Testing::PixelDifference;
+using Kelvane::Platform::Testing::NearestSampleDifference;
 using Kelvane::Rendering::MapRenderer;
 using Kelvane::Rendering::MapTheme;
 using Kelvane::Rendering::MapViewport;
 using Kelvane::Testing::TestMap;
+using Kelvane::Testing::VaduzView;
 
 namespace {
 
@@ -36,11 +42,6 @@ class MapRendererLayerTests : public ::testing::Test {
 protected:
     MapRendererLayerTests()
     {
-        _view.CenterLat = 47.141;
-        _view.CenterLon = 9.521;
-        _view.Zoom = 16;
-        _view.Width = Size;
-        _view.Height = Size;
         // Ways all over the cached box (twice the view each way), of every layer.
         std::uint32_t seed = 7;
         const auto next = [&](double lo, double hi) {
@@ -111,7 +112,7 @@ protected:
     }
 
     TestMap _map;
-    MapViewport _view;
+    MapViewport _view = VaduzView(16, Size);
     MapRenderer _layered{_map.Database(), _view, nullptr};
     MapRenderer _scratch{_map.Database(), _view, nullptr};
 };
@@ -169,4 +170,149 @@ TEST_F(MapRendererLayerTests, APictureOverTheCapIsNotMade)
     _layered.MaxLayerPixels = CanvasPicture::MaxPixels;
     (void)Frame(_layered, 1);
     EXPECT_GT(_layered.GeometryLayerBytes(), 0u);
+}
+
+// Frames of a pinch in and out before its refreshes land show the picture of
+// the cache's zoom scaled: they are what drawing the cache at its own zoom
+// and resampling it gives, and they sit where a frame drawn from scratch at
+// the new zoom puts the map, whose widths and gates differ.
+TEST_F(MapRendererLayerTests, ZoomFramesAreThePictureOfTheCacheZoomScaled)
+{
+    // Labels are drawn per frame, at the new zoom's sizes: here only the geometry.
+    _layered.Places.reset();
+    _scratch.Places.reset();
+    (void)Frame(_layered, 4); // the picture at the cache's zoom
+    // The view the picture was recorded for: its pixel grid is that view's.
+    MapViewport recorded = _view;
+    struct Step {
+        double PanX, PanY, X, Y, Delta;
+        bool RefreshFirst; // a refresh lands before the step: no picture of its cache yet
+    };
+    const Step steps[] = {
+        {2, -1, 250, 120, 0.15, false}, {3, -1, 252, 119, 0.2, false}, {1, 0, 254, 118, 0.45, false},
+        {0, 0, 200, 200, 0.1, true},    {-3, 1, 180, 190, -0.25, false}, {-2, 1, 170, 185, -0.3, false},
+        {-1, 2, 175, 180, -0.2, false},
+    };
+    int frame = 0;
+    for (const Step& step : steps) {
+        if (step.RefreshFirst) {
+            Refresh();
+            _layered.Places.reset();
+            _scratch.Places.reset();
+        }
+        _view.Pan(step.PanX, step.PanY);
+        _view.ZoomAt(step.X, step.Y, step.Delta);
+        if (step.RefreshFirst) {
+            recorded = _view;
+            recorded.Zoom = _layered.CacheZoom;
+        }
+        SCOPED_TRACE(testing::Message() << "frame " << ++frame << " at zoom " << _view.Zoom << ", cache at "
+                                        << _layered.CacheZoom);
+        ASSERT_GE(std::abs(_view.Zoom - _layered.CacheZoom), 0.01);
+        const std::vector<Color> zoomed = Frame(_layered, 4);
+
+        // The cache drawn from scratch at its own zoom, on the recorded
+        // view's pixel grid grown to all this frame shows, resampled through
+        // the projection of both zooms.
+        MapViewport cacheView = recorded;
+        cacheView.Width = cacheView.Height = Size + 2 * 200;
+        MapRenderer atCacheZoom(_map.Database(), cacheView, nullptr);
+        atCacheZoom.Ways = _layered.Ways;
+        atCacheZoom.CacheZoom = _layered.CacheZoom;
+        atCacheZoom.MaxLayerPixels = 0;
+        const std::vector<Color> reference = Frame(atCacheZoom, 1);
+        const int side = static_cast<int>(cacheView.Width);
+        int largest = 0, over2 = 0, beyond = 0;
+        for (int y = 3; y < Size - 3; ++y) {
+            for (int x = 3; x < Size - 3; ++x) {
+                const GeoPoint g = _view.ScreenToLatLon(x + 0.5, y + 0.5);
+                const auto r = cacheView.LatLonToScreen(g.Lat, g.Lon);
+                beyond += r.X < 1 || r.Y < 1 || r.X > side - 1 || r.Y > side - 1;
+                const int difference = NearestSampleDifference(reference, side, side, r.X, r.Y,
+                                                               zoomed[static_cast<std::size_t>(y * Size + x)]);
+                largest = std::max(largest, difference);
+                over2 += difference > 2;
+            }
+        }
+        ASSERT_EQ(beyond, 0);
+        // The picture's own tolerance (see ExpectSameFrame).
+        EXPECT_LE(largest, 24);
+        EXPECT_LE(over2, Size * Size / 1000);
+
+        // The best alignment with the frame drawn from scratch at the new zoom.
+        const std::vector<Color> scratch = Frame(_scratch, 1);
+        long long best = -1;
+        int bestX = 0, bestY = 0;
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                long long sum = 0;
+                for (int y = 6; y < Size - 6; ++y)
+                    for (int x = 6; x < Size - 6; ++x)
+                        sum += ChannelDifference(zoomed[static_cast<std::size_t>(y * Size + x)],
+                                                 scratch[static_cast<std::size_t>((y + dy) * Size + x + dx)]);
+                if (best < 0 || sum < best) {
+                    best = sum;
+                    bestX = dx;
+                    bestY = dy;
+                }
+            }
+        }
+        EXPECT_EQ(bestX, 0);
+        EXPECT_EQ(bestY, 0);
+    }
+    // Zoomed out past the cached box, the frame is drawn from scratch.
+    _view.ZoomAt(180, 180, -1.5);
+    ExpectSameFrame("beyond the box");
+    // Once the refresh lands the frame is whole again.
+    Refresh();
+    ExpectSameFrame("refreshed");
+}
+
+// Over the scaled picture, place names and points of interest are drawn as
+// in any frame, where the new zoom puts them: over a uniform area the frame
+// is the one drawn from scratch.
+TEST(MapRendererZoomFrameTests, LabelsAndPointsOfInterestAreDrawnAtTheNewZoom)
+{
+    MapViewport view = VaduzView(17, Size);
+    const auto at = [&](double x, double y) { return view.ScreenToLatLon(x, y); };
+    TestMap map;
+    map.AddWay(OsmElementType::Park, "grass", {at(-720, -720), at(1080, -720), at(1080, 1080), at(-720, 1080),
+                                               at(-720, -720)});
+    const GeoPoint village = at(200, 150);
+    map.AddPlace("village", "Vaduz", village.Lat, village.Lon);
+    const GeoPoint restaurant = at(120, 260);
+    map.AddPoi("amenity", "restaurant", "Löwen", restaurant.Lat, restaurant.Lon);
+    MapRenderer layered(map.Database(), view, nullptr);
+    MapRenderer scratch(map.Database(), view, nullptr);
+    scratch.MaxLayerPixels = 0;
+    RunUntilComplete(layered.EnsureCacheAsync());
+    RunUntilComplete(scratch.EnsureCacheAsync());
+    const auto frame = [&](MapRenderer& renderer) {
+        CanvasRenderTarget target(Size, Size);
+        {
+            auto ds = target.CreateDrawingSession();
+            ds.SetThreadCount(1);
+            ds.Clear(renderer.Theme->BackgroundColor);
+            renderer.Draw(ds, target);
+        }
+        return target.GetPixelColors();
+    };
+    (void)frame(layered);
+    const Color grass = layered.Theme->GetAreaColor("grass");
+    for (const double delta : {0.4, -0.3}) {
+        SCOPED_TRACE(delta);
+        view.Pan(3, -2);
+        view.ZoomAt(100, 100, delta);
+        const std::vector<Color> zoomed = frame(layered);
+        EXPECT_LE(ComparePixels(frame(scratch), zoomed).Largest, 2);
+        // Both labels and the circle are there, not scaled with the picture.
+        for (const GeoPoint& label : {village, restaurant}) {
+            const auto p = view.LatLonToScreen(label.Lat, label.Lon);
+            int ink = 0;
+            for (int y = static_cast<int>(p.Y) - 20; y < static_cast<int>(p.Y) + 10; ++y)
+                for (int x = static_cast<int>(p.X) - 20; x < static_cast<int>(p.X) + 20; ++x)
+                    ink += ChannelDifference(zoomed[static_cast<std::size_t>(y * Size + x)], grass) > 64;
+            EXPECT_GT(ink, 20);
+        }
+    }
 }

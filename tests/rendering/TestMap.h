@@ -6,6 +6,7 @@
 #include "data/MapSchema.h"
 #include "support/TempFolder.h"
 #include "pbf/OsmElementType.h"
+#include "rendering/MapViewport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,5 +66,17 @@ private:
     Data::MapDatabase _database;
     std::int64_t _nextId = 1;
 };
+
+// Vaduz at the given zoom on a square canvas.
+inline Rendering::MapViewport VaduzView(double zoom, double size)
+{
+    Rendering::MapViewport view;
+    view.CenterLat = 47.141;
+    view.CenterLon = 9.521;
+    view.Zoom = zoom;
+    view.Width = size;
+    view.Height = size;
+    return view;
+}
 
 } // namespace Kelvane::Testing

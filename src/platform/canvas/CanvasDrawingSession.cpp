@@ -188,17 +188,26 @@ private:
         });
     }
 
-    // Snaps each picture to whole device pixels and rasterises the tiles of
-    // it that this frame shows, before the bands composite them.
+    // Snaps each unscaled picture to whole device pixels and rasterises the
+    // tiles of it that this frame shows, before the bands composite them.
     void PreparePictures(int pixelWidth, int pixelHeight, double scale, int threads)
     {
         for (Command& c : _list->Commands) {
             if (c.Kind != Op::Picture) continue;
-            const double x = std::round(c.X * scale), y = std::round(c.Y * scale);
-            c.X = static_cast<float>(x / scale);
-            c.Y = static_cast<float>(y / scale);
-            const bool prepared = _list->Pictures[c.Index]->Prepare(scale, CanvasPicture::MaxPixels, -x, -y,
-                                                                     pixelWidth - x, pixelHeight - y, threads);
+            double x = c.X * scale, y = c.Y * scale, zoom = 1.0;
+            if (c.W > 0.0f) {
+                zoom = c.W;
+            } else {
+                x = std::round(x);
+                y = std::round(y);
+                c.X = static_cast<float>(x / scale);
+                c.Y = static_cast<float>(y / scale);
+            }
+            // Scaled, a pixel at the box's edge may sample one beyond it.
+            const double reach = c.W > 0.0f ? 1.0 : 0.0;
+            const bool prepared = _list->Pictures[c.Index]->Prepare(
+                scale, CanvasPicture::MaxPixels, -x / zoom - reach, -y / zoom - reach, (pixelWidth - x) / zoom + reach,
+                (pixelHeight - y) / zoom + reach, threads);
             c.Style = prepared ? 1 : 0;
         }
     }
@@ -435,14 +444,27 @@ void CanvasDrawingSession::DrawText(std::string_view text, float x, float y, Col
 void CanvasDrawingSession::DrawPicture(const CanvasPicture& picture, float x, float y)
 {
     if (_state->RecordsPicture()) throw std::logic_error("a picture cannot draw a picture");
+    AddPicture(picture, x, y, 0.0f);
+}
+
+void CanvasDrawingSession::DrawPicture(const CanvasPicture& picture, float x, float y, float scale)
+{
+    if (_state->RecordsPicture()) throw std::logic_error("a picture cannot draw a picture");
+    if (scale > 0.0f && std::isfinite(scale)) AddPicture(picture, x, y, scale);
+}
+
+void CanvasDrawingSession::AddPicture(const CanvasPicture& picture, float x, float y, float scale)
+{
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     Detail::DisplayList& list = _state->List();
+    const float shown = scale > 0.0f ? scale : 1.0f;
     Command c;
     c.Kind = Op::Picture;
     c.X = x;
     c.Y = y;
+    c.W = scale;
     c.Index = static_cast<std::uint32_t>(list.Pictures.size());
-    c.Box = {x, y, x + static_cast<float>(picture.Width()), y + static_cast<float>(picture.Height())};
+    c.Box = {x, y, x + static_cast<float>(picture.Width()) * shown, y + static_cast<float>(picture.Height()) * shown};
     const std::size_t before = list.Commands.size();
     _state->Record(c);
     if (list.Commands.size() != before) list.Pictures.push_back(picture._state);
@@ -467,7 +489,10 @@ int CanvasDrawingSession::DefaultThreadCount() noexcept
 {
     const int set = Detail::DefaultThreads.load(std::memory_order_relaxed);
     if (set > 0) return set;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Detail::BandWorkers::MaxThreads);
+    // Read once: glibc reads a file in /sys for it, and every frame asks.
+    static const int hardware =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Detail::BandWorkers::MaxThreads);
+    return hardware;
 }
 
 void CanvasDrawingSession::RunOnRenderThreads(int threads, int count, const std::function<void(int)>& task)

@@ -59,6 +59,11 @@ public:
     // The picture with its origin at (x, y), rounded to whole device pixels.
     // Throws std::logic_error in a session that records into a picture.
     void DrawPicture(const CanvasPicture& picture, float x, float y);
+    // The picture scaled by `scale` about its origin, with that origin at
+    // (x, y) as given: each device pixel shows the picture's pixel under its
+    // centre. Nothing is drawn beyond its rectangle. Throws std::logic_error
+    // in a session that records into a picture.
+    void DrawPicture(const CanvasPicture& picture, float x, float y, float scale);
 
     // Renders what was recorded so far; later calls draw on top. Throws
     // std::runtime_error when cairo fails.
@@ -80,6 +85,8 @@ public:
 private:
     friend class CanvasPicture;
     explicit CanvasDrawingSession(std::shared_ptr<Detail::PictureState> picture);
+    // Scale 0: placed on whole device pixels, unscaled.
+    void AddPicture(const CanvasPicture& picture, float x, float y, float scale);
 
     std::unique_ptr<Detail::SessionState> _state;
 };

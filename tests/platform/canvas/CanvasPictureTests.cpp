@@ -8,15 +8,18 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 using namespace Kelvane::Platform;
 using Kelvane::Platform::Testing::ComparePixels;
 using Kelvane::Platform::Testing::DrawMapLikeFrame;
 using Kelvane::Platform::Testing::PixelDifference;
+using Kelvane::Platform::Testing::NearestSampleDifference;
 
 namespace {
 
@@ -92,6 +95,46 @@ TEST(CanvasPictureTests, APictureShowsItsCallsAtWholePixelPositions)
         EXPECT_EQ(FromPicture(picture, 37.4f, -20.6f, threads), moved);
     }
     EXPECT_EQ(picture.RasterBytes(), std::size_t{Width} * Height * 4);
+}
+
+// Scaled, each pixel shows the picture's pixel under its centre, placed to a
+// fraction of a pixel, on one thread or several; beyond its rectangle
+// nothing is drawn.
+TEST(CanvasPictureTests, AScaledPictureIsItsPixelsResampled)
+{
+    const std::vector<Color> direct = Direct();
+    for (const auto& [x, y, scale] : {std::tuple{-40.3f, -21.6f, 1.37f}, {12.25f, 7.5f, 0.71f}}) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " on " << threads << " threads");
+            CanvasPicture picture(Width, Height);
+            {
+                auto ds = picture.CreateDrawingSession();
+                DrawMapLikeFrame(ds, Width, Height);
+            }
+            CanvasRenderTarget target(Width, Height);
+            {
+                CanvasDrawingSession ds(target);
+                ds.SetThreadCount(threads);
+                ds.DrawPicture(picture, x, y, scale);
+            }
+            const std::vector<Color> scaled = target.GetPixelColors();
+            int largest = 0, beyond = 0;
+            for (int py = 0; py < Height; ++py) {
+                for (int px = 0; px < Width; ++px) {
+                    const Color seen = scaled[static_cast<std::size_t>(py * Width + px)];
+                    // Within 3 px of the direct image's edges its antialiasing differs (see above).
+                    const double u = (px + 0.5 - x) / scale, v = (py + 0.5 - y) / scale;
+                    if (u < 0 || v < 0 || u > Width || v > Height) {
+                        beyond += seen.A != 0 && (u < -1 || v < -1 || u > Width + 1 || v > Height + 1);
+                    } else if (u >= 4 && v >= 4 && u <= Width - 4 && v <= Height - 4) {
+                        largest = std::max(largest, NearestSampleDifference(direct, Width, Height, u, v, seen));
+                    }
+                }
+            }
+            EXPECT_LE(largest, 2);
+            EXPECT_EQ(beyond, 0);
+        }
+    }
 }
 
 TEST(CanvasPictureTests, RecordingAgainReplacesTheCallsAndThePixels)

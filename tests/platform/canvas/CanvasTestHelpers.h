@@ -60,6 +60,30 @@ struct PixelDifference {
     int Over2 = 0;
 };
 
+// The largest difference of a channel.
+inline int ChannelDifference(Color a, Color b)
+{
+    return std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
+// How far a colour is from the image's pixel under (x, y), the pixel that
+// nearest sampling of the image scaled takes there: the smallest difference
+// over the pixels within `slack` pixels of that point, as the test and the
+// canvas compute it in different precision.
+inline int NearestSampleDifference(const std::vector<Color>& image, int width, int height, double x, double y,
+                                   Color colour, double slack = 0.05)
+{
+    int best = 255;
+    for (const double dy : {-slack, 0.0, slack}) {
+        for (const double dx : {-slack, 0.0, slack}) {
+            const int px = std::clamp(static_cast<int>(std::floor(x + dx)), 0, width - 1);
+            const int py = std::clamp(static_cast<int>(std::floor(y + dy)), 0, height - 1);
+            best = std::min(best, ChannelDifference(colour, image[static_cast<std::size_t>(py * width + px)]));
+        }
+    }
+    return best;
+}
+
 inline PixelDifference ComparePixels(const std::vector<Color>& one, const std::vector<Color>& other, int width = 0,
                                      int inset = 0)
 {
@@ -71,9 +95,7 @@ inline PixelDifference ComparePixels(const std::vector<Color>& one, const std::v
             const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
             if (x < inset || y < inset || x >= width - inset || y >= height - inset) continue;
         }
-        const Color a = one[i], b = other[i];
-        const int delta =
-            std::max({std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+        const int delta = ChannelDifference(one[i], other[i]);
         difference.Over2 += delta > 2;
         difference.Largest = std::max(difference.Largest, delta);
     }

@@ -403,13 +403,16 @@ void DisplayList::Replay(cairo_t* cr, double left, double top, double right, dou
             const PictureState& picture = *Pictures[c.Index];
             sourceKnown = false;
             if (c.Style == 1) {
-                picture.Composite(cr, c.X, c.Y);
+                picture.Composite(cr, c.X, c.Y, c.W);
                 break;
             }
             // Too large to keep as pixels: its calls are drawn as they are.
+            const double scale = c.W > 0.0f ? c.W : 1.0;
             cairo_save(cr);
             cairo_translate(cr, c.X, c.Y);
-            picture.List().Replay(cr, left - c.X, top - c.Y, right - c.X, bottom - c.Y);
+            cairo_scale(cr, scale, scale);
+            picture.List().Replay(cr, (left - c.X) / scale, (top - c.Y) / scale, (right - c.X) / scale,
+                                  (bottom - c.Y) / scale);
             cairo_restore(cr);
             break;
         }

@@ -32,7 +32,8 @@ struct Command {
     std::uint32_t Index = 0; // path, text or picture, by kind
     std::uint32_t Style = 0; // stroke style of StrokePath; of Picture, 1 when its pixels are prepared
     float Width = 0.0f;      // stroke width
-    float X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f; // circle: centre and radius in W; text, picture: origin
+    float X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f; // circle: centre and radius in W; text: origin;
+                                                  // picture: origin and scale in W (0: unscaled)
     Bounds Box;              // everything the command may touch
 };
 

@@ -94,17 +94,22 @@ void PictureState::RasteriseTile(int tile)
     }
 }
 
-void PictureState::Composite(cairo_t* cr, double x, double y) const
+void PictureState::Composite(cairo_t* cr, double x, double y, double zoom) const
 {
+    const double shown = zoom > 0.0 ? zoom : 1.0;
     CairoPatternPtr pattern(cairo_pattern_create_for_surface(_surface.get()));
     cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, _scale, _scale);
+    cairo_matrix_init_scale(&matrix, _scale / shown, _scale / shown);
     cairo_matrix_translate(&matrix, -x, -y);
     cairo_pattern_set_matrix(pattern.get(), &matrix);
-    // Whole device pixels: nearest sampling copies them as they are.
+    // Unscaled, at whole device pixels, nearest sampling copies the pixels as
+    // they are. Scaled, it takes a third of the time bilinear sampling does,
+    // and a frame scaled between a zoom and its refresh has less to spend.
     cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+    // Partly covered edge pixels sample the picture's own, not the transparency beyond.
+    if (zoom > 0.0) cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     cairo_set_source(cr, pattern.get());
-    cairo_rectangle(cr, x, y, _pixelWidth / _scale, _pixelHeight / _scale);
+    cairo_rectangle(cr, x, y, _pixelWidth / _scale * shown, _pixelHeight / _scale * shown);
     cairo_fill(cr);
 }
 

@@ -32,8 +32,9 @@ public:
     bool Prepare(double scale, long long maxPixels, double x0, double y0, double x1, double y1, int threads);
 
     // Paints the prepared pixels with the picture's origin at user (x, y),
-    // a whole number of device pixels.
-    void Composite(cairo_t* cr, double x, double y) const;
+    // each device pixel taking the picture's pixel under its centre: with
+    // zoom 0 unscaled, at a whole number of device pixels; otherwise scaled by zoom.
+    void Composite(cairo_t* cr, double x, double y, double zoom) const;
 
     // Bytes of the pixel buffer (its pages are touched only where tiles were drawn).
     std::size_t RasterBytes() const noexcept;
