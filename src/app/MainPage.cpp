@@ -226,7 +226,7 @@ MainPage::MainPage()
 MainPage::~MainPage()
 {
     // First of all: coroutines that wake while the members go must see the page gone.
-    _alive.reset();
+    _lifetime.End();
     UnhookLifecycleEvents();
 }
 

@@ -28,6 +28,7 @@
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/DispatcherTimer.h"
 #include "platform/async/FireAndForget.h"
+#include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/events/Event.h"
@@ -122,6 +123,7 @@ private:
     void LayoutPanels(double width, double height);
     // The extract provider's address for the catalogue objects, read afresh at every request.
     static Download::DownloadServerSetting CatalogueServer();
+    void UnhookLifecycleEvents() noexcept;
 
     // Lifecycle (MainPageLifecycle.cpp).
     void OnAppSuspending(Platform::Application& sender, Platform::SuspendingEventArgs& e);
@@ -129,7 +131,6 @@ private:
     void OnWindowVisibilityChanged(Platform::Window& sender, Platform::VisibilityChangedEventArgs& e);
     void MainPage_Unloaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
     void OnBackRequested(Platform::SystemNavigationManager& sender, Platform::BackRequestedEventArgs& e);
-    void UnhookLifecycleEvents() noexcept;
     Platform::FireAndForget DisposeDatabaseWhenIdle();
 
     // Start-up (MainPageStartup.cpp).
@@ -236,11 +237,6 @@ private:
     Platform::FireAndForget RefreshMyMapsList();
     // The list from the records now and the catalogue as loaded now.
     void FillMyMapsList();
-    std::string GetMapIdForRegion(const std::string& regionId);
-    static std::string FormatSize(std::int64_t bytes);
-    static std::string FormatRegionId(std::string_view regionId);
-    static std::string CapitalizeWord(std::string_view word);
-    std::string BuildMapDisplayName(const std::string& mapId, const std::string& regionId);
     Platform::Task<void> SwitchToMap(std::string mapId);
     void ShowImportedMap();
     // Centres the view on the open map, zoomed in when the map would be too
@@ -274,7 +270,7 @@ private:
 
     // The open map's database is used off the UI thread by its opening and by
     // the renderer's cache refreshes: these count those uses, and closing the
-    // map waits until none is left.
+    // map waits until none is left (MainPageMapManager.cpp).
     class MapWorkScope;
     void EndMapWork() noexcept;
     Platform::Task<void> EnsureRendererCacheAsync();
@@ -288,18 +284,22 @@ private:
     // meanwhile, with the same rows. Counted as work on the open map.
     Platform::FireAndForget BuildBoxIndexAsync();
 
-    // Region browser and the download offer (MainPageBrowser.cpp).
+    // Region browser (MainPageBrowser.cpp).
     void ShowBrowseLevel(std::optional<std::string> parentId);
-    void ScheduleDownloadHereCheck();
-    void BtnDownloadHere_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void LvBrowse_ItemClick(Platform::ListView& sender, Platform::ItemClickEventArgs& e);
     void BtnBrowseBack_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnRefreshCatalog_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnAddMap_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
 
+    // The download offer (MainPageDownloadOffer.cpp).
+    void ScheduleDownloadHereCheck();
+    void BtnDownloadHere_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+
     // Downloads and imports (MainPageDownloads.cpp).
     void BtnDownload_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     void BtnCancel_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
+
+    // Batches (MainPageBatch.cpp).
     void BtnDownloadAll_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
 
     // Region picker (MainPagePicker.cpp).
@@ -322,7 +322,7 @@ private:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
     // Whether the page still exists, for coroutines that resume after a wait.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Platform::LifetimeGuard _lifetime;
 
     // The fields of the page, in their order.
     Rendering::MapViewport _viewport;
@@ -553,17 +553,17 @@ private:
 // scope lives; it forgets the page when the page has gone meanwhile.
 class MainPage::MapWorkScope {
 public:
-    explicit MapWorkScope(MainPage& page) : _page(&page), _alive(page._alive) { ++page._mapWorkInFlight; }
+    explicit MapWorkScope(MainPage& page) : _page(&page), _alive(page._lifetime.Watch()) { ++page._mapWorkInFlight; }
     ~MapWorkScope()
     {
-        if (!_alive.expired()) _page->EndMapWork();
+        if (!_alive.Expired()) _page->EndMapWork();
     }
     MapWorkScope(const MapWorkScope&) = delete;
     MapWorkScope& operator=(const MapWorkScope&) = delete;
 
 private:
     MainPage* _page;
-    std::weak_ptr<bool> _alive;
+    Platform::LifetimeWatch _alive;
 };
 
 } // namespace Kelvane

@@ -35,7 +35,7 @@ void MainPage::BtnDownloadAll_Click(Platform::Button&, Platform::RoutedEventArgs
 Platform::FireAndForget MainPage::DownloadAllAsync()
 {
     if (_jobRunning || !_browseParentId) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::string parentId = *_browseParentId;
     const Download::GeofabrikIndex::RegionPtr parent = _catalog->GetRegion(parentId);
     if (!parent) co_return;
@@ -57,7 +57,7 @@ Platform::FireAndForget MainPage::DownloadAllAsync()
     dialog.SetCancelCommandIndex(1);
     Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
     const Platform::UICommand choice = co_await shown;
-    if (alive.expired() || choice.Label != DownloadAllCommand) co_return;
+    if (alive.Expired() || choice.Label != DownloadAllCommand) co_return;
 
     // Installed leaves are fetched and imported again like the others.
     std::vector<Download::MapRegion> jobs;
@@ -70,7 +70,7 @@ Platform::FireAndForget MainPage::DownloadAllAsync()
 
     Platform::Task<bool> picked = PickImportQualityAsync(mapId);
     const bool proceed = co_await picked;
-    if (alive.expired() || !proceed || _jobRunning) co_return;
+    if (alive.Expired() || !proceed || _jobRunning) co_return;
     MapManagerPanel->SetVisibility(Visibility::Collapsed);
     co_await StartBatchDownloadAndImport(std::move(jobs));
 }
@@ -78,7 +78,7 @@ Platform::FireAndForget MainPage::DownloadAllAsync()
 Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download::MapRegion> jobs)
 {
     if (_jobRunning || jobs.empty()) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const Platform::CancellationToken token = BeginJob();
     Platform::DisplayRequest displayRequest;
     displayRequest.RequestActive();
@@ -98,7 +98,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
             UpdateBatchDots(done, done);
             batchMapId = job.Group;
             co_await DownloadAndImportRegionAsync(job, token);
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             ++done;
         }
         UpdateBatchDots(done, -1);
@@ -109,7 +109,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     } catch (...) {
         jobFailure = std::current_exception();
     }
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
 
     std::exception_ptr failure;
     if (cancelled && !_cancelledByUser) {
@@ -122,12 +122,12 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
                                 "The partial download is kept. You can retry manually.",
                                 "Error on region " + region + ": ");
         co_await shown;
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     } else if (cancelled) {
         try {
             TxtProgressStatus->SetText("Cancelled. Cleaning up...");
             co_await CleanupPartialData();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             TxtProgressStatus->SetText("Cancelled after " + RegionOfText(done, count) + " regions.");
             TxtProgressDetail->SetText(std::string());
             if (LoadMapNames().Empty()) {
@@ -136,14 +136,14 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
             } else if (done > 0) {
                 // The clean-up closed the map: the jobs done are shown as after a finished import.
                 co_await CloseOpenMapAsync();
-                if (alive.expired()) co_return;
+                if (alive.Expired()) co_return;
                 _database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(batchMapId));
                 const std::shared_ptr<Data::MapDatabase> opening = _database;
                 {
                     MapWorkScope work(*this);
                     co_await opening->OpenAsync();
                 }
-                if (alive.expired()) co_return;
+                if (alive.Expired()) co_return;
                 ShowImportedMap();
             } else {
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
@@ -152,7 +152,7 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
         } catch (...) {
             failure = std::current_exception();
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 
     BatchDotsPanel->SetVisibility(Visibility::Collapsed);

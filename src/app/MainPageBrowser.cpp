@@ -83,13 +83,13 @@ Platform::Task<std::exception_ptr> MainPage::LoadCatalogAsync()
 
 Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string> parentId)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     EnsureBrowseRowTemplate();
     if (!_catalog->IsLoaded()) {
         TxtBrowseStatus->SetText(std::string(LoadingCatalogText));
         LvBrowse->SetItemsSource(std::vector<std::any>());
         const std::exception_ptr failure = co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (failure) {
             Log("Catalog load error: " + Platform::FailureHooks::Describe(failure));
             ShowBrowseError(std::string(ErrorLoadingCatalogText), std::string(CatalogueUnavailableText));
@@ -109,7 +109,7 @@ Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string
     std::vector<BrowseRegionItem> items;
     if (!parentId && !std::isnan(_gpsLat) && !std::isnan(_gpsLon)) {
         co_await _catalog->LoadBboxesAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (const auto region = _catalog->FindRegionAt(_gpsLat, _gpsLon)) {
             BrowseRegionItem item = RegionRow(*_catalog, *region);
             item.SectionHeader = std::string(BrowseRegionItem::CurrentRegionHeader);
@@ -173,7 +173,7 @@ void MainPage::BtnRefreshCatalog_Click(Platform::Button&, Platform::RoutedEventA
 
 Platform::FireAndForget MainPage::RefreshCatalogAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The list stays while the index downloads: a failed refresh leaves the catalogue as it was.
     TxtBrowseStatus->SetText(std::string(RefreshingCatalogText));
     std::exception_ptr failure;
@@ -182,7 +182,7 @@ Platform::FireAndForget MainPage::RefreshCatalogAsync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     if (failure) {
         Log("Catalog refresh error: " + Platform::FailureHooks::Describe(failure));
         const std::string status = std::string(RefreshFailedText) + RefreshFailureReason(failure);

@@ -35,7 +35,7 @@ void MainPage::ScheduleDownloadHereCheck()
 
 Platform::FireAndForget MainPage::UpdateDownloadHereButton()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         if (ProgressOverlay->Visibility() == Visibility::Visible ||
             MapManagerPanel->Visibility() == Visibility::Visible) {
@@ -44,14 +44,14 @@ Platform::FireAndForget MainPage::UpdateDownloadHereButton()
         }
         if (!_catalog->IsLoaded()) {
             const std::exception_ptr failure = co_await LoadCatalogAsync();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             if (failure) {
                 HideDownloadHere();
                 co_return;
             }
         }
         co_await _catalog->LoadBboxesAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
 
         const double lat = _viewport.CenterLat;
         const double lon = _viewport.CenterLon;
@@ -69,7 +69,7 @@ Platform::FireAndForget MainPage::UpdateDownloadHereButton()
         // outline holds the centre decides, when the catalogue knows it.
         try {
             if (!_countries->IsLoaded()) co_await _countries->LoadAsync();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             const auto country = _countries->FindCountryAt(lat, lon);
             if (country && !country->IsoA2.empty()) {
                 if (const auto isoRegion = _catalog->FindRegionByIso(country->IsoA2)) {
@@ -79,12 +79,12 @@ Platform::FireAndForget MainPage::UpdateDownloadHereButton()
             }
         } catch (...) {
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
 
         _downloadHereRegion = std::move(region);
         BtnDownloadHere->SetVisibility(Visibility::Visible);
     } catch (...) {
-        if (!alive.expired()) HideDownloadHere();
+        if (!alive.Expired()) HideDownloadHere();
     }
 }
 
@@ -115,7 +115,7 @@ void MainPage::BtnDownloadHere_Click(Platform::Button& sender, Platform::RoutedE
 
 Platform::FireAndForget MainPage::OfferDownloadHereAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The region of the tap, whatever a later check offers meanwhile.
     const Download::GeofabrikIndex::RegionPtr region = _downloadHereRegion;
     if (!region) co_return;
@@ -126,7 +126,7 @@ Platform::FireAndForget MainPage::OfferDownloadHereAsync()
     dialog.SetDefaultCommandIndex(0);
     dialog.SetCancelCommandIndex(1);
     const Platform::UICommand choice = co_await dialog.ShowAsync();
-    if (alive.expired() || choice.Label != DownloadCommand) co_return;
+    if (alive.Expired() || choice.Label != DownloadCommand) co_return;
     HideDownloadHere();
     DownloadRegion(region->Id);
 }

@@ -3,16 +3,15 @@
 #include "app/MainPage.h"
 
 #include "app/ImportFailedException.h"
+#include "app/MapDisplayText.h"
 #include "app/NumberText.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"
 #include "download/UnconfirmedDownloadException.h"
-#include "pbf/IncompleteExtractException.h"
-#include "pbf/InflateException.h"
-#include "pbf/PbfFormatException.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/LifetimeGuard.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/network/HttpRequestException.h"
@@ -66,26 +65,6 @@ std::string GroupedWholeNumber(std::int64_t value)
     return text;
 }
 
-void KeepOrDropFailedExtract(const std::filesystem::path& extract, std::exception_ptr failure) noexcept
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Pbf::IncompleteExtractException&) {
-        std::filesystem::path partial = extract;
-        partial += Download::MapDownloadManager::PartialSuffix;
-        std::error_code ignored;
-        std::filesystem::rename(extract, partial, ignored);
-    } catch (const Pbf::PbfFormatException&) {
-        std::error_code ignored;
-        std::filesystem::remove(extract, ignored);
-    } catch (const Pbf::InflateException&) {
-        std::error_code ignored;
-        std::filesystem::remove(extract, ignored);
-    } catch (...) {
-        // Not the file's fault (storage, cancel): it stays for Retry.
-    }
-}
-
 std::shared_ptr<Platform::RadioButton> QualityButton(std::string_view text, bool checked)
 {
     auto button = std::make_shared<Platform::RadioButton>();
@@ -101,7 +80,7 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
 {
     // One job or batch at a time; the running one keeps its job.
     if (_jobRunning) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const Download::GeofabrikIndex::RegionPtr region = _catalog->GetRegion(regionId);
     if (!region) co_return;
     Download::MapRegion job = Download::MapRegion::FromGeofabrikRegion(*region);
@@ -117,12 +96,12 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
         dialog.SetCancelCommandIndex(1);
         Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
         const Platform::UICommand choice = co_await shown;
-        if (alive.expired() || choice.Label != RedownloadCommand) co_return;
+        if (alive.Expired() || choice.Label != RedownloadCommand) co_return;
     }
 
     Platform::Task<bool> picked = PickImportQualityAsync(job.Group);
     const bool proceed = co_await picked;
-    if (alive.expired() || !proceed || _jobRunning) co_return;
+    if (alive.Expired() || !proceed || _jobRunning) co_return;
     MapManagerPanel->SetVisibility(Visibility::Collapsed);
     co_await StartDownloadAndImport();
 }
@@ -201,7 +180,7 @@ bool MainPage::FinishedDespiteCancel(const Platform::CancellationToken& token)
 Platform::Task<void> MainPage::StartDownloadAndImport()
 {
     if (_jobRunning || !_currentJob) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const Platform::CancellationToken token = BeginJob();
     Platform::DisplayRequest displayRequest;
     displayRequest.RequestActive();
@@ -212,7 +191,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     try {
         const Download::MapRegion job = *_currentJob;
         co_await DownloadAndImportRegionAsync(job, token);
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         ShowImportedMap();
         finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
@@ -220,7 +199,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     } catch (...) {
         jobFailure = std::current_exception();
     }
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
 
     std::exception_ptr failure;
     if (cancelled && !_cancelledByUser) {
@@ -230,14 +209,14 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         Platform::Task<void> shown =
             ShowJobFailureAsync(jobFailure, std::string(StalledText), std::string(PartialKeptText), std::string());
         co_await shown;
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         BtnDownload->SetContent(std::string(RetryText));
         BtnDownload->SetVisibility(Visibility::Visible);
     } else if (cancelled) {
         try {
             TxtProgressStatus->SetText("Cancelled. Cleaning up...");
             co_await CleanupPartialData();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             TxtProgressStatus->SetText("Cancelled.");
             TxtProgressDetail->SetText(std::string());
             ProgressOverlay->SetVisibility(Visibility::Collapsed);
@@ -245,7 +224,7 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 
     EndJob(jobFailure != nullptr || finishedDespiteCancel);
@@ -256,10 +235,10 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
 Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, std::string stalledStatus,
                                                    std::string stalledDetail, std::string errorPrefix)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // Behind the overlay the map recorded as active is drawn again, for when it is closed.
     co_await RestoreActiveMapAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     const auto showError = [&] {
         TxtProgressStatus->SetText(errorPrefix + FormatDownloadError(failure));
         TxtProgressDetail->SetText(std::string());
@@ -281,7 +260,7 @@ Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, s
 
 Platform::Task<bool> MainPage::RestoreActiveMapAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::optional<std::filesystem::path> path =
         _activeMapId ? std::optional(Platform::GetDatabasePath(*_activeMapId)) : std::nullopt;
     // The job left the active map open (it imported into it): only its renderer is missing.
@@ -293,7 +272,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     }
     // A job's own database is not left open without a renderer.
     co_await CloseOpenMapAsync();
-    if (alive.expired() || !path) co_return false;
+    if (alive.Expired() || !path) co_return false;
     std::error_code missing;
     if (!std::filesystem::exists(*path, missing)) co_return false;
 
@@ -306,7 +285,7 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
     } catch (...) {
         opened = false;
     }
-    if (alive.expired() || _database != database) co_return false;
+    if (alive.Expired() || _database != database) co_return false;
     if (!opened) {
         co_await CloseOpenMapAsync();
         co_return false;
@@ -319,10 +298,10 @@ Platform::Task<bool> MainPage::RestoreActiveMapAsync()
 
 Platform::Task<void> MainPage::ShowActiveMapOrBrowserAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     bool shown = false;
     if (!LoadMapNames().Empty()) shown = co_await RestoreActiveMapAsync();
-    if (alive.expired() || shown) co_return;
+    if (alive.Expired() || shown) co_return;
     ShowMapManager(true);
 }
 
@@ -347,10 +326,10 @@ Platform::FireAndForget MainPage::CloseFailedJob()
 
 Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The page went while the job waited: nothing of it may be touched.
     const auto ensureAlive = [&alive] {
-        if (alive.expired()) throw Platform::OperationCanceledException();
+        if (alive.Expired()) throw Platform::OperationCanceledException();
     };
 
     Platform::Task<std::optional<std::filesystem::path>> existing = _downloadManager->GetExistingMapPath(job);
@@ -362,12 +341,12 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         DownloadProgressBar->SetValue(0);
         TxtProgressDetail->SetText(std::string());
         // Reports still queued when the download ends are dropped.
-        const auto attached = std::make_shared<bool>(true);
-        const auto subscription =
-            _downloadManager->Progress += [this, alive, attached](const Download::DownloadProgress& p) {
+        Platform::LifetimeGuard subscribed;
+        const auto subscription = _downloadManager->Progress +=
+            [this, alive, attached = subscribed.Watch()](const Download::DownloadProgress& p) {
                 const Download::DownloadProgress progress = p;
                 Platform::Dispatcher::Post([this, alive, attached, progress] {
-                    if (!alive.expired() && *attached) OnDownloadProgress(progress);
+                    if (!alive.Expired() && !attached.Expired()) OnDownloadProgress(progress);
                 });
             };
         std::exception_ptr failure;
@@ -379,7 +358,7 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         }
         ensureAlive();
         _downloadManager->Progress -= subscription;
-        *attached = false;
+        subscribed.End();
         if (failure) std::rethrow_exception(failure);
     }
 
@@ -402,13 +381,14 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     Data::MapImporter importer;
     importer.Quality = _selectedQuality;
     // Raised on the import thread: the page sees the reports on the UI thread only.
-    const auto attached = std::make_shared<bool>(true);
-    const auto subscription = importer.Progress += [this, alive, attached](const Data::ImportProgress& p) {
-        const Data::ImportProgress progress = p;
-        Platform::Dispatcher::Post([this, alive, attached, progress] {
-            if (!alive.expired() && *attached) OnImportProgress(progress);
-        });
-    };
+    Platform::LifetimeGuard subscribed;
+    const auto subscription =
+        importer.Progress += [this, alive, attached = subscribed.Watch()](const Data::ImportProgress& p) {
+            const Data::ImportProgress progress = p;
+            Platform::Dispatcher::Post([this, alive, attached, progress] {
+                if (!alive.Expired() && !attached.Expired()) OnImportProgress(progress);
+            });
+        };
     std::exception_ptr failure;
     try {
         // All or nothing: a failure or a cancel leaves the map file as it was.
@@ -419,13 +399,15 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     }
     importer.Progress -= subscription;
     ensureAlive();
-    *attached = false;
+    subscribed.End();
     if (failure) {
         // An extract cut short goes back to being the partial download, which
         // Retry resumes; a damaged one goes, so that Retry fetches it anew
         // instead of importing the same bad file again.
         const std::filesystem::path extractPath = *extract;
-        const auto keepOrDrop = [extractPath, failure] { KeepOrDropFailedExtract(extractPath, failure); };
+        const auto keepOrDrop = [extractPath, failure] {
+            Download::MapDownloadManager::KeepOrDropFailedExtract(extractPath, failure);
+        };
         co_await Platform::RunOnThreadPool(keepOrDrop);
         ensureAlive();
         try {
@@ -437,7 +419,7 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
         }
     }
 
-    SetMapName(job.Group, BuildMapDisplayName(job.Group, job.Id));
+    SetMapName(job.Group, MapDisplayText::BuildMapDisplayName(job.Group, job.Id, _catalog.get()));
     SetActiveMapId(job.Group);
     RegisterInstalledRegion(job.Id, job.Group);
 
@@ -494,10 +476,10 @@ std::string MainPage::FormatDownloadError(std::exception_ptr error)
 
 Platform::Task<void> MainPage::CleanupPartialData()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         co_await CloseOpenMapAsync();
-        if (alive.expired() || !_currentJob) co_return;
+        if (alive.Expired() || !_currentJob) co_return;
         const std::string fileName = _currentJob->FileName;
         const auto work = [fileName] {
             try {

@@ -53,12 +53,12 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
 Platform::FireAndForget MainPage::EnsureWorldBasemapAsync()
 {
     if (_basemap->IsLoaded || IsBasemapLoading) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The load goes on with the renderer even if the page goes meanwhile.
     const std::shared_ptr<Basemap::WorldBasemapRenderer> basemap = _basemap;
     IsBasemapLoading = true;
     co_await basemap->EnsureLoadedAsync(); // never fails
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     if (basemap->IsLoaded && MapCanvas) MapCanvas->Invalidate();
     IsBasemapLoading = false;
 }

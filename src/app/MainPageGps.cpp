@@ -67,12 +67,12 @@ void StopTimer(std::unique_ptr<Platform::DispatcherTimer>& timer) noexcept
 
 Platform::FireAndForget MainPage::StartGps()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         Platform::Task<Platform::GeolocationAccessStatus> request = Platform::Geolocator::RequestAccessAsync();
         const Platform::GeolocationAccessStatus access = co_await request;
         // Unloaded meanwhile: GPS stays off.
-        if (alive.expired() || !MapCanvas) co_return;
+        if (alive.Expired() || !MapCanvas) co_return;
         if (access != Platform::GeolocationAccessStatus::Allowed) {
             // Only a refusal is a denial: without a location service nobody was asked.
             TxtCoordinates->SetText(access == Platform::GeolocationAccessStatus::Denied ? "Location access denied"
@@ -95,7 +95,7 @@ Platform::FireAndForget MainPage::StartGps()
         // source, and with it this wait.
         Platform::Task<Platform::Geoposition> current = _geolocator->GetGeopositionAsync();
         const Platform::Geoposition position = co_await current;
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         OnPositionUpdate(position.Coordinate);
         UpdateDisplayRequest();
     } catch (...) {
@@ -194,13 +194,13 @@ void MainPage::GpsAnimTimer_Tick()
 Platform::FireAndForget MainPage::EnsureGpsCache()
 {
     if (!_renderer) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         co_await EnsureRendererCacheAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (MapCanvas) MapCanvas->Invalidate();
     } catch (...) {
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         Log("EnsureGpsCache error: " + Platform::FailureHooks::Describe(std::current_exception()));
     }
 }
@@ -208,12 +208,12 @@ Platform::FireAndForget MainPage::EnsureGpsCache()
 Platform::FireAndForget MainPage::StartCompass()
 {
     if (_compass) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     Platform::Task<std::shared_ptr<Platform::Compass>> lookup = Platform::Compass::GetDefaultAsync();
     const std::shared_ptr<Platform::Compass> compass = co_await lookup;
     // None: headings come from the GPS course alone. GPS stopped meanwhile, or
     // another start found the compass first: this one is let go again.
-    if (alive.expired() || !compass || _compass || !_geolocator) co_return;
+    if (alive.Expired() || !compass || _compass || !_geolocator) co_return;
     compass->SetReportInterval(std::max(compass->MinimumReportInterval(), CompassReportInterval));
     _compassHook = compass->ReadingChanged += [this](Platform::Compass& sender,
                                                      Platform::CompassReadingChangedEventArgs& e) {

@@ -10,7 +10,7 @@ namespace Kelvane {
 
 Platform::FireAndForget MainPage::RedrawMap()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         // With the zoom unchanged a moved view is drawn from the cache at once.
         if (_renderer && std::fabs(_renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
@@ -27,11 +27,11 @@ Platform::FireAndForget MainPage::RedrawMap()
         ScheduleDownloadHereCheck();
         if (_renderer) {
             co_await EnsureRendererCacheAsync();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
         }
         if (MapCanvas) MapCanvas->Invalidate();
     } catch (...) {
-        if (!alive.expired()) Log("RedrawMap error: " + Platform::FailureHooks::Describe(std::current_exception()));
+        if (!alive.Expired()) Log("RedrawMap error: " + Platform::FailureHooks::Describe(std::current_exception()));
     }
 }
 

@@ -86,11 +86,11 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
 Platform::FireAndForget MainPage::DisposeDatabaseWhenIdle()
 {
     // The cancelled import (or a cache query) still uses it on its thread.
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::shared_ptr<Data::MapDatabase> database = _database;
     co_await WaitForMapWorkAsync();
     // The page gone meanwhile: the last holder of the database closes it.
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     database->Dispose();
 }
 

@@ -2,6 +2,7 @@
 // grouped under their parents.
 #include "app/MainPage.h"
 
+#include "app/MapDisplayText.h"
 #include "platform/ui/ContentDialog.h"
 
 #include <unordered_set>
@@ -55,10 +56,10 @@ Platform::FireAndForget MainPage::MapItem_Tapped(Platform::StackPanel& sender, P
 Platform::FireAndForget MainPage::FillInMapRegionsAsync(std::vector<std::string> regionIds,
                                                        std::shared_ptr<Platform::StackPanel> panel)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::exception_ptr failure = co_await LoadCatalogAsync();
     // Without it the names from the ids stay.
-    if (alive.expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
+    if (alive.Expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
     panel->Children().Clear();
     BuildMapRegionsContent(regionIds, *panel);
 }
@@ -68,7 +69,7 @@ void MainPage::BuildMapRegionsContent(const std::vector<std::string>& regionIds,
     if (!_catalog || !_catalog->IsLoaded()) {
         for (const std::string& id : regionIds) {
             auto line = std::make_shared<Platform::TextBlock>();
-            line->SetText(Bullet + FormatRegionId(id));
+            line->SetText(Bullet + MapDisplayText::FormatRegionId(id));
             line->SetTextWrapping(Platform::TextWrapping::Wrap);
             panel.Children().Append(line);
         }
@@ -77,7 +78,7 @@ void MainPage::BuildMapRegionsContent(const std::vector<std::string>& regionIds,
 
     const auto displayName = [this](const std::string& id) {
         const Download::GeofabrikIndex::RegionPtr region = _catalog->GetRegion(id);
-        return region && !region->Name.empty() ? region->Name : FormatRegionId(id);
+        return region && !region->Name.empty() ? region->Name : MapDisplayText::FormatRegionId(id);
     };
     const std::unordered_set<std::string> inMap(regionIds.begin(), regionIds.end());
 

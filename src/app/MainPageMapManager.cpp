@@ -19,7 +19,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
 
 namespace Kelvane {
@@ -48,10 +47,10 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
     // long to come or never come, only tells the maps of more regions.
     FillMyMapsList();
     if (!_catalog || _catalog->IsLoaded()) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::exception_ptr failure = co_await LoadCatalogAsync();
     // One that fails changes nothing shown.
-    if (alive.expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
+    if (alive.Expired() || failure || !_catalog || !_catalog->IsLoaded()) co_return;
     FillMyMapsList();
 }
 
@@ -74,7 +73,9 @@ void MainPage::FillMyMapsList()
 
         std::vector<std::string> regionIds;
         for (const std::string& regionId : installed) {
-            if (GetMapIdForRegion(regionId) == mapId) regionIds.push_back(regionId);
+            if (InstalledMapRecords::GetMapIdForRegion(regionId, _catalog.get()) == mapId) {
+                regionIds.push_back(regionId);
+            }
         }
 
         std::string quality = "Original";
@@ -84,7 +85,7 @@ void MainPage::FillMyMapsList()
                 Data::MapDatabase database(path);
                 database.Open();
                 const std::optional<std::string> stored = database.GetMetadata("quality");
-                if (stored && !stored->empty()) quality = CapitalizeWord(*stored);
+                if (stored && !stored->empty()) quality = MapDisplayText::CapitalizeWord(*stored);
             }
         } catch (...) {
             // A map that cannot be read is listed as Original.
@@ -96,7 +97,7 @@ void MainPage::FillMyMapsList()
         } else if (regionIds.size() >= 2) {
             subtitle += " \xC2\xB7 " + std::to_string(regionIds.size()) + " regions";
         }
-        subtitle += " \xC2\xB7 " + FormatSize(size);
+        subtitle += " \xC2\xB7 " + MapDisplayText::FormatSize(size);
 
         DownloadedMapItem item;
         item.Id = mapId;
@@ -110,32 +111,7 @@ void MainPage::FillMyMapsList()
 
     LvMyMaps->SetItemsSource(items);
     TxtNoMaps->SetVisibility(items.empty() ? Visibility::Visible : Visibility::Collapsed);
-    TxtMapsTotal->SetText(items.empty() ? std::string() : "Total: " + FormatSize(total));
-}
-
-std::string MainPage::GetMapIdForRegion(const std::string& regionId)
-{
-    return InstalledMapRecords::GetMapIdForRegion(regionId, _catalog.get());
-}
-
-std::string MainPage::FormatSize(std::int64_t bytes)
-{
-    return MapDisplayText::FormatSize(bytes);
-}
-
-std::string MainPage::FormatRegionId(std::string_view regionId)
-{
-    return MapDisplayText::FormatRegionId(regionId);
-}
-
-std::string MainPage::CapitalizeWord(std::string_view word)
-{
-    return MapDisplayText::CapitalizeWord(word);
-}
-
-std::string MainPage::BuildMapDisplayName(const std::string& mapId, const std::string& regionId)
-{
-    return MapDisplayText::BuildMapDisplayName(mapId, regionId, _catalog.get());
+    TxtMapsTotal->SetText(items.empty() ? std::string() : "Total: " + MapDisplayText::FormatSize(total));
 }
 
 void MainPage::EndMapWork() noexcept
@@ -166,7 +142,7 @@ Platform::Task<void> MainPage::EnsureRendererCacheAsync()
 
 Platform::Task<void> MainPage::WaitForMapWorkAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     while (_mapWorkInFlight > 0) {
         Platform::TaskCompletionSource<void> idle;
         Platform::Task<void> idleTask = idle.Task();
@@ -176,13 +152,13 @@ Platform::Task<void> MainPage::WaitForMapWorkAsync()
         } catch (const Platform::OperationCanceledException&) {
             // The page went and took the waiters with it.
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 }
 
 Platform::Task<void> MainPage::CloseOpenMapAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // It would hold the file past the close: an import renames another over it.
     if (_boxIndexBuild) _boxIndexBuild->Cancel();
     std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
@@ -193,7 +169,7 @@ Platform::Task<void> MainPage::CloseOpenMapAsync()
     // No query may run on a closed database.
     co_await WaitForMapWorkAsync();
     // Gone meanwhile: whoever holds the last reference closes them.
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     renderer.reset();
     if (database) database->Dispose();
 }
@@ -202,7 +178,7 @@ Platform::FireAndForget MainPage::BuildBoxIndexAsync()
 {
     // One at a time: a map kept open across a job may still be building.
     if (!_database || !_database->IsOpen() || _boxIndexBuild) co_return;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::filesystem::path path = _database->Path();
     const auto source = std::make_shared<Platform::CancellationTokenSource>();
     _boxIndexBuild = source;
@@ -222,7 +198,7 @@ Platform::FireAndForget MainPage::BuildBoxIndexAsync()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (_boxIndexBuild == source) _boxIndexBuild.reset();
     }
     // The map stays as it was and is read as before.
@@ -262,9 +238,9 @@ void MainPage::ShowImportedMap()
 
 Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     co_await CloseOpenMapAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     const std::filesystem::path path = Platform::GetDatabasePath(mapId);
     auto database = std::make_shared<Data::MapDatabase>(path);
     _database = database;
@@ -280,7 +256,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
             const auto settle = [path] { return Data::InterruptedImport::Recover(path); };
             Platform::Task<std::optional<std::string>> recovery = Platform::RunOnThreadPool(settle);
             const std::optional<std::string> kept = co_await recovery;
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             if (kept) Log("Interrupted import of '" + path.string() + "' not settled yet: " + *kept);
         }
         if (_database != database) co_return;
@@ -289,7 +265,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
             MapWorkScope opening(*this);
             co_await database->OpenAsync();
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         // Another switch took the page over meanwhile; it closes this database.
         if (_database != database) co_return;
         if (!database->RunIntegrityCheck()) {
@@ -313,7 +289,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
 
     if (_database == database) {
         co_await CloseOpenMapAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
     if (storing) std::rethrow_exception(failure);
     // Judged and settled at once: nothing may open the file in between.
@@ -333,7 +309,7 @@ Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
     _mapNotices.push_back(std::move(text));
     if (_showingMapNotices) co_return;
     _showingMapNotices = true;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // One dialog at a time: the host refuses a second while one is open.
     while (!_mapNotices.empty()) {
         const Platform::MessageDialog dialog(std::move(_mapNotices.front()), "Kelvane Error");
@@ -344,7 +320,7 @@ Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
         } catch (...) {
             // Another dialog may be open; the text is in the log.
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
     _showingMapNotices = false;
 }
@@ -394,10 +370,10 @@ Platform::FireAndForget MainPage::BtnUseMap_Click(Platform::Button& sender, Plat
     const std::string* tag = std::any_cast<std::string>(&sender.Tag());
     if (tag == nullptr) co_return;
     const std::string mapId = *tag;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // A failure goes to the application's error handler.
     co_await SwitchToMap(mapId);
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     // The manager stays open; the map shows once it closes.
     RefreshMyMapsList();
 }
@@ -407,7 +383,7 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     const std::string* tag = std::any_cast<std::string>(&sender.Tag());
     if (tag == nullptr) co_return;
     const std::string mapId = *tag;
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
 
     const OrderedStringMap names = LoadMapNames();
     const std::string* recorded = names.Find(mapId);
@@ -420,16 +396,16 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     dialog.SetCancelCommandIndex(1);
     Platform::Task<Platform::UICommand> shown = dialog.ShowAsync();
     const Platform::UICommand choice = co_await shown;
-    if (alive.expired() || choice.Label != "Delete") co_return;
+    if (alive.Expired() || choice.Label != "Delete") co_return;
 
     if (_activeMapId && *_activeMapId == mapId) {
         co_await CloseOpenMapAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         _activeMapId.reset();
         PageSettings::RemoveActiveMapId();
     }
     co_await DeleteMapFiles(mapId);
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     RemoveMapName(mapId);
     UnregisterMapRegions(mapId);
     RefreshMyMapsList();
@@ -445,7 +421,7 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     for (const auto& [otherId, otherName] : remaining) {
         if (!std::filesystem::exists(Platform::GetDatabasePath(otherId))) continue;
         co_await SwitchToMap(otherId);
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         RefreshMyMapsList();
         break;
     }

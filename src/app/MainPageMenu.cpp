@@ -224,7 +224,7 @@ void MainPage::BtnClearPartial_Click(Platform::Button&, Platform::RoutedEventArg
 
 Platform::FireAndForget MainPage::BtnClearCache_Click(Platform::Button& sender, Platform::RoutedEventArgs&)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     // A load that someone awaits ends first: its caller goes on with the
     // object it started, and an outline load holds the catalogue.
     sender.SetIsEnabled(false);
@@ -238,7 +238,7 @@ Platform::FireAndForget MainPage::BtnClearCache_Click(Platform::Button& sender, 
         } catch (const Platform::OperationCanceledException&) {
             co_return; // the loop went: the application is ending
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
     sender.SetIsEnabled(true);
     DeleteCacheFiles(CataloguePattern);

@@ -64,12 +64,12 @@ void MainPage::ShowWorldMapLevel(std::string level, std::optional<std::string> k
 // last is shown whole.
 Platform::FireAndForget MainPage::ShowWorldMapLevelAsync(std::string level, std::optional<std::string> key)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     if (!_catalog->IsLoaded()) {
         TxtWorldMapLoading->SetVisibility(Visibility::Visible);
         TxtWorldMapLoading->SetText(std::string(LoadingCatalogText));
         const std::exception_ptr failure = co_await LoadCatalogAsync();
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (failure) {
             TxtWorldMapLoading->SetText(std::string(FailedCatalogText));
             co_return;
@@ -84,7 +84,7 @@ Platform::FireAndForget MainPage::ShowWorldMapLevelAsync(std::string level, std:
         } catch (...) {
             failed = true;
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         if (failed) {
             TxtWorldMapLoading->SetText(std::string(FailedMapShapesText));
             co_return;
@@ -98,7 +98,7 @@ Platform::FireAndForget MainPage::ShowWorldMapLevelAsync(std::string level, std:
         } catch (const Platform::OperationCanceledException&) {
             // The page went while another level change loaded the outlines.
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
 
     TxtWorldMapLoading->SetVisibility(Visibility::Collapsed);
@@ -156,9 +156,9 @@ Platform::Task<void> MainPage::EnsureRegionOutlinesAsync()
 
 Platform::FireAndForget MainPage::LoadRegionOutlinesAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     co_await _geometryIndex->LoadAsync(*_catalog); // never fails
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     std::vector<Platform::TaskCompletionSource<void>> waiters = std::move(_geometryIndexWaiters);
     _geometryIndexWaiters.clear();
     for (Platform::TaskCompletionSource<void>& waiter : waiters) waiter.TrySetResult();

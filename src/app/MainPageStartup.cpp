@@ -37,14 +37,14 @@ std::string MessageOf(std::exception_ptr error)
 
 Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::RoutedEventArgs&)
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     std::exception_ptr failure;
     try {
         co_await InitializeAsync();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || alive.expired()) co_return;
+    if (!failure || alive.Expired()) co_return;
     // The log has the error itself; the screen says which folder or file is at fault.
     Log("Startup Error: " + Platform::FailureHooks::Describe(failure));
     // A settings failure ends start-up before anything else.
@@ -65,7 +65,7 @@ Platform::FireAndForget MainPage::MainPage_Loaded(Platform::Page&, Platform::Rou
 
 Platform::Task<void> MainPage::InitializeAsync()
 {
-    const std::weak_ptr<bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     if (_settingsFailure) std::rethrow_exception(_settingsFailure);
     if (!_settingsResetNotice.empty()) ShowMapNotice(std::exchange(_settingsResetNotice, std::string()));
     // An import that a crash or a kill ended leaves a marker: its map is settled before it could be registered.
@@ -73,7 +73,7 @@ Platform::Task<void> MainPage::InitializeAsync()
         const auto recover = [maps] { return Data::InterruptedImport::RecoverFolder(maps); };
         auto recovering = Platform::RunOnThreadPool(recover);
         const auto kept = co_await recovering;
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
         // Kept for the next try, at the next start or import into it.
         for (const auto& [database, cause] : kept)
             Log("Interrupted import of '" + database.string() + "' not settled yet: " + cause);
@@ -99,7 +99,7 @@ Platform::Task<void> MainPage::InitializeAsync()
                 MapWorkScope opening(*this);
                 co_await database->OpenAsync();
             }
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             // A switch took the page over meanwhile; it closes this database.
             if (_database != database) co_return;
             Log("Checking data...");
@@ -119,14 +119,14 @@ Platform::Task<void> MainPage::InitializeAsync()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (alive.expired() || shown) co_return;
+        if (alive.Expired() || shown) co_return;
         // Its opening failed while a switch took over: the switch is in charge now.
         if (_database != database) co_return;
         if (failure) {
             Log("DB error: " + Platform::FailureHooks::Describe(failure));
             // The renderer goes before the database it reads.
             co_await CloseOpenMapAsync();
-            if (alive.expired()) co_return;
+            if (alive.Expired()) co_return;
             const Data::BrokenMapFile::Verdict verdict = Data::BrokenMapFile::Judge(path, failure);
             if (verdict.What != Data::BrokenMapFile::Fate::Keep) {
                 ShowMapNotice(PurgeMap(mapId, verdict, failure));
@@ -158,7 +158,7 @@ Platform::Task<void> MainPage::InitializeAsync()
                 ShowMapNotice(MessageOf(error));
             }
         }
-        if (alive.expired() || switched) co_return;
+        if (alive.Expired() || switched) co_return;
     }
 
     StartGps();

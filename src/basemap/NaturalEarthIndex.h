@@ -25,10 +25,8 @@ public:
     using CountryPointer = std::shared_ptr<const NaturalEarthCountry>;
     using CountryList = std::vector<CountryPointer>;
 
-    static constexpr std::string_view Countries50mAsset =
-        "ms-appx:///Assets/NaturalEarth/ne_50m_admin_0_countries.geojson";
-    static constexpr std::string_view Countries110mAsset =
-        "ms-appx:///Assets/NaturalEarth/ne_110m_admin_0_countries.geojson";
+    static constexpr std::string_view Countries50mAsset = "NaturalEarth/ne_50m_admin_0_countries.geojson";
+    static constexpr std::string_view Countries110mAsset = "NaturalEarth/ne_110m_admin_0_countries.geojson";
 
     NaturalEarthIndex() = default;
     NaturalEarthIndex(const NaturalEarthIndex&) = delete;

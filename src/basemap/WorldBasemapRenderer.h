@@ -41,7 +41,7 @@ public:
     };
 
     // [[name, longitude, latitude, scale rank], ...]
-    static constexpr std::string_view PlacesAsset = "ms-appx:///Assets/NaturalEarth/populated-places.json";
+    static constexpr std::string_view PlacesAsset = "NaturalEarth/populated-places.json";
 
     WorldBasemapRenderer() = default;
     WorldBasemapRenderer(const WorldBasemapRenderer&) = delete;

@@ -40,11 +40,11 @@ GeofabrikGeoIndex::GeofabrikGeoIndex(DownloadServerSetting downloadServer)
 Platform::Task<void> GeofabrikGeoIndex::LoadAsync(GeofabrikIndex& catalogue)
 {
     const Platform::ActivityCounter::Scope loading = _loads.Enter();
-    const std::weak_ptr<const bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     std::optional<std::string> text = co_await LoadFromCacheAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     if (!text) text = co_await FetchAndCacheAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     if (text) ParseGeometry(*text, catalogue);
     IsLoaded = true;
 }

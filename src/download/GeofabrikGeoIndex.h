@@ -2,10 +2,10 @@
 
 #include "download/DownloadServer.h"
 #include "platform/async/ActivityCounter.h"
+#include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +48,8 @@ public:
 
 private:
     DownloadServerSetting _downloadServer;
-    // A load still running when the object goes sees this gone and stops.
-    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
+    // A load still running when the object goes sees it gone and stops.
+    Platform::LifetimeGuard _lifetime;
     Platform::ActivityCounter _loads;
 };
 

@@ -25,9 +25,9 @@ bool GeofabrikIndex::IsLoaded() const noexcept { return _regionsById && !_region
 Platform::Task<void> GeofabrikIndex::LoadAsync()
 {
     const Platform::ActivityCounter::Scope loading = _loads.Enter();
-    const std::weak_ptr<const bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     std::optional<std::string> text = co_await LoadFromCacheAsync();
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     if (text) {
         bool damaged = false;
         try {
@@ -42,7 +42,7 @@ Platform::Task<void> GeofabrikIndex::LoadAsync()
             co_await CacheFile::SetAsideAsync(std::string(CacheFileName));
         } catch (const std::filesystem::filesystem_error&) {
         }
-        if (alive.expired()) co_return;
+        if (alive.Expired()) co_return;
     }
     co_await RefreshAsync();
 }
@@ -52,14 +52,14 @@ Platform::Task<void> GeofabrikIndex::RefreshAsync()
     const Platform::ActivityCounter::Scope loading = _loads.Enter();
     const std::string url = DownloadServer::FileUrl(_downloadServer, IndexFileName);
     const Platform::HttpClient client;
-    const std::weak_ptr<const bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     std::string text = co_await client.GetStringAsync(url);
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     // Parsed before it is saved: only a text that parses may replace the
     // cache, and a failed save still leaves the catalogue as it was.
     Tables tables = BuildTables(text);
     co_await SaveToCacheAsync(std::move(text));
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     Install(std::move(tables));
 }
 
@@ -149,7 +149,7 @@ Platform::Task<void> GeofabrikIndex::LoadBboxesAsync()
 {
     if (!_regionsById) co_return;
     const Platform::ActivityCounter::Scope loading = _loads.Enter();
-    const std::weak_ptr<const bool> alive = _alive;
+    const Platform::LifetimeWatch alive = _lifetime.Watch();
     std::string text;
     try {
         std::string name(BboxAssetName);
@@ -157,7 +157,7 @@ Platform::Task<void> GeofabrikIndex::LoadBboxesAsync()
     } catch (...) {
         co_return;
     }
-    if (alive.expired()) co_return;
+    if (alive.Expired()) co_return;
     ApplyBboxes(text);
 }
 

@@ -5,6 +5,7 @@
 #include "download/RegionTable.h"
 #include "download/StringHash.h"
 #include "platform/async/ActivityCounter.h"
+#include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
 
 #include <memory>
@@ -26,7 +27,7 @@ public:
 
     static constexpr std::string_view CacheFileName = "geofabrik-index.json";
     static constexpr std::string_view IndexFileName = "index-v1-nogeom.json";
-    static constexpr std::string_view BboxAssetName = "ms-appx:///Assets/geofabrik-bboxes.json";
+    static constexpr std::string_view BboxAssetName = "geofabrik-bboxes.json";
     static constexpr std::string_view PathSeparator = " \u203A ";
     static constexpr std::string_view RootKey = "";
 
@@ -103,8 +104,8 @@ private:
     void CollectLeafRegions(std::string_view id, RegionList& leaves, StringSet& visited) const;
 
     DownloadServerSetting _downloadServer;
-    // A load still running when the object goes sees this gone and stops.
-    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
+    // A load still running when the object goes sees it gone and stops.
+    Platform::LifetimeGuard _lifetime;
     Platform::ActivityCounter _loads;
     std::unique_ptr<RegionTable> _regionsById;
     std::unique_ptr<StringMap<RegionList>> _childrenByParent;

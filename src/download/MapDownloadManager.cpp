@@ -4,6 +4,8 @@
 #include "download/HttpStatusException.h"
 #include "download/PartialFile.h"
 #include "download/UnconfirmedDownloadException.h"
+#include "pbf/IncompleteExtractException.h"
+#include "pbf/InvalidExtractException.h"
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
@@ -216,6 +218,24 @@ Platform::Task<std::filesystem::path> MapDownloadManager::DownloadAsync(MapRegio
         std::rethrow_exception(failure);
     }
     co_return finalPath;
+}
+
+void MapDownloadManager::KeepOrDropFailedExtract(const std::filesystem::path& extract,
+                                                 std::exception_ptr failure) noexcept
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Pbf::IncompleteExtractException&) {
+        std::filesystem::path partial = extract;
+        partial += PartialSuffix;
+        std::error_code ignored;
+        std::filesystem::rename(extract, partial, ignored);
+    } catch (const Pbf::InvalidExtractException&) {
+        std::error_code ignored;
+        std::filesystem::remove(extract, ignored);
+    } catch (...) {
+        // Not the file's fault: it stays.
+    }
 }
 
 } // namespace Kelvane::Download

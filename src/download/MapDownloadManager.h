@@ -7,6 +7,7 @@
 #include "platform/events/Event.h"
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -50,6 +51,14 @@ public:
     // std::invalid_argument for a job without an address or whose FileName
     // is not a plain file name.
     Platform::Task<std::filesystem::path> DownloadAsync(MapRegion job, Platform::CancellationToken token);
+
+    // Settles an extract whose import failed with failure; blocking, never
+    // fails. One cut short (IncompleteExtractException) goes back to being
+    // its partial download, which the next download resumes; one whose bytes
+    // are invalid (InvalidExtractException) is deleted, so that the next
+    // download fetches it anew instead of importing the same bad file; after
+    // any other failure (storage, memory, a cancel) it stays for a retry.
+    static void KeepOrDropFailedExtract(const std::filesystem::path& extract, std::exception_ptr failure) noexcept;
 
 private:
     std::chrono::milliseconds _stallWindow;

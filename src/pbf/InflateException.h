@@ -1,14 +1,15 @@
 #pragma once
 
-#include <stdexcept>
+#include "pbf/InvalidExtractException.h"
+
 #include <string>
 
 namespace Kelvane::Pbf {
 
 // A compressed blob that does not inflate to what it claims.
-class InflateException : public std::runtime_error {
+class InflateException : public InvalidExtractException {
 public:
-    explicit InflateException(const std::string& message) : std::runtime_error(message) {}
+    explicit InflateException(const std::string& message) : InvalidExtractException(message) {}
 };
 
 } // namespace Kelvane::Pbf

@@ -62,9 +62,10 @@ public:
     // Parses the extract from the stream's position. Only an end of file
     // between two blocks ends it: a file that ends inside a block throws
     // IncompleteExtractException, and a field that runs past its message
-    // inside a block throws PbfFormatException. Throws PbfFormatException,
-    // InflateException, OperationCanceledException, and whatever a
-    // subscriber throws. Returns how many OSMData blocks the extract held.
+    // inside a block throws PbfFormatException. A fault of the file throws
+    // an InvalidExtractException (PbfFormatException, InflateException);
+    // also throws OperationCanceledException and whatever a subscriber
+    // throws. Returns how many OSMData blocks the extract held.
     std::int64_t Parse(Platform::Stream& stream, std::int64_t totalLength, const Platform::CancellationToken& token);
 
     // Reads blocks in file order and raises their events in file order on the

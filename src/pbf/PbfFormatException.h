@@ -1,14 +1,15 @@
 #pragma once
 
-#include <stdexcept>
+#include "pbf/InvalidExtractException.h"
+
 #include <string>
 
 namespace Kelvane::Pbf {
 
 // Malformed protobuf or OSM PBF data.
-class PbfFormatException : public std::runtime_error {
+class PbfFormatException : public InvalidExtractException {
 public:
-    explicit PbfFormatException(const std::string& message) : std::runtime_error(message) {}
+    explicit PbfFormatException(const std::string& message) : InvalidExtractException(message) {}
 };
 
 } // namespace Kelvane::Pbf

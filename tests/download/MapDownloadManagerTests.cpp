@@ -3,10 +3,14 @@
 #include "download/HttpStatusException.h"
 #include "download/MapDownloadManager.h"
 #include "download/UnconfirmedDownloadException.h"
+#include "pbf/IncompleteExtractException.h"
+#include "pbf/InflateException.h"
+#include "pbf/PbfFormatException.h"
 
 #include "platform/async/CancellationTokenSource.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/DispatcherTimer.h"
+#include "platform/async/OperationCanceledException.h"
 #include "platform/async/RunUntilComplete.h"
 #include "platform/network/HttpRequestException.h"
 
@@ -17,10 +21,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -448,6 +455,38 @@ TEST_F(MapDownloadManagerTests, PathsOfTheExtractAndTheDatabase)
 
     TestFolders::Write(FinalPath(), "extract");
     EXPECT_EQ(RunUntilComplete(_manager.GetExistingMapPath(Job())), FinalPath());
+}
+
+TEST_F(MapDownloadManagerTests, AFailedImportKeepsItsExtractUnlessTheFileIsAtFault)
+{
+    using Kelvane::Pbf::IncompleteExtractException;
+    using Kelvane::Pbf::InflateException;
+    using Kelvane::Pbf::PbfFormatException;
+    enum class Fate { Kept, BackToPartial, Deleted };
+    const struct {
+        const char* Name;
+        std::exception_ptr Failure;
+        Fate Expected;
+    } cases[] = {
+        {"cut short", std::make_exception_ptr(IncompleteExtractException()), Fate::BackToPartial},
+        {"malformed", std::make_exception_ptr(PbfFormatException("VarInt too long")), Fate::Deleted},
+        {"no map data", std::make_exception_ptr(PbfFormatException("The extract holds no map data.")), Fate::Deleted},
+        {"corrupt blob", std::make_exception_ptr(InflateException("Corrupt deflate data")), Fate::Deleted},
+        {"too large", std::make_exception_ptr(std::runtime_error("The extract is too large to import")), Fate::Kept},
+        {"storage",
+         std::make_exception_ptr(std::filesystem::filesystem_error(
+             "Cannot write", std::make_error_code(std::errc::no_space_on_device))),
+         Fate::Kept},
+        {"cancel", std::make_exception_ptr(OperationCanceledException()), Fate::Kept},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(PartialPath());
+        TestFolders::Write(FinalPath(), "extract");
+        MapDownloadManager::KeepOrDropFailedExtract(FinalPath(), c.Failure);
+        const auto expected = [](bool there) { return there ? std::optional<std::string>("extract") : std::nullopt; };
+        EXPECT_EQ(Final(), expected(c.Expected == Fate::Kept)) << c.Name;
+        EXPECT_EQ(Partial(), expected(c.Expected == Fate::BackToPartial)) << c.Name;
+    }
 }
 
 TEST(MapRegionTests, JobFromACatalogueRegion)

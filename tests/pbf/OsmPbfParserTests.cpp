@@ -4,6 +4,7 @@
 
 #include "pbf/IncompleteExtractException.h"
 #include "pbf/InflateException.h"
+#include "pbf/InvalidExtractException.h"
 #include "pbf/PbfFormatException.h"
 #include "platform/async/CancellationTokenSource.h"
 #include "support/OsmBlockWriter.h"
@@ -17,6 +18,7 @@
 using namespace Kelvane::Testing;
 using Kelvane::Pbf::IncompleteExtractException;
 using Kelvane::Pbf::InflateException;
+using Kelvane::Pbf::InvalidExtractException;
 using Kelvane::Pbf::OsmPbfParser;
 using Kelvane::Pbf::PbfFormatException;
 using Kelvane::Platform::CancellationTokenSource;
@@ -233,6 +235,29 @@ TEST(OsmPbfParserTests, FormatErrorsOfBlobsAndHeaders)
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.file), c.error) << c.name;
 
+}
+
+// What a caller asks of a failed parse is whether the file is at fault.
+TEST(OsmPbfParserTests, EveryFaultOfTheFileIsAnInvalidExtract)
+{
+    PbfWriter file;
+    file.Header().Data(OneNodeBlock(1));
+    const std::string& whole = file.Bytes();
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"cut inside a block", whole.substr(0, whole.size() - 3)},
+        {"the header ends inside a value",
+         PbfWriter().BlockWithHeader(ProtoWriter().Bytes(1, "OSMData").Tag(3, 0).Raw("\x80").Data(), "").Bytes()},
+        {"a blob that does not inflate",
+         PbfWriter().BlockWithBlob("OSMData", ProtoWriter().Varint(2, 10).Bytes(3, "x").Data()).Bytes()},
+        {"an unknown wire type", PbfWriter().Data(ProtoWriter().Tag(5, 3).Data()).Bytes()},
+    };
+    for (const auto& c : cases) {
+        OsmPbfParser parser;
+        EXPECT_THROW(ParseBytes(parser, c.file), InvalidExtractException) << c.name;
+    }
 }
 
 TEST(OsmPbfParserTests, BlockSettingsApplyToGroupsWhereverTheyStand)

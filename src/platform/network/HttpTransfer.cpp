@@ -3,6 +3,7 @@
 #include "platform/async/CancellationTokenRegistration.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ThreadPool.h"
+#include "platform/network/CurlGlobal.h"
 #include "platform/network/HttpRequestException.h"
 
 #include <algorithm>
@@ -19,6 +20,23 @@ namespace {
 // Longer than any time-out anyone means; spares the deadline an overflow.
 constexpr std::chrono::hours NoDeadline{24 * 365};
 constexpr int PollMilliseconds = 1000;
+
+// curl's set-up comes before its first handle.
+CURLM* NewMulti()
+{
+    CurlGlobal::EnsureInitialized();
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) throw std::runtime_error("curl_multi_init failed.");
+    return multi;
+}
+
+CURL* NewEasy()
+{
+    CurlGlobal::EnsureInitialized();
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) throw std::runtime_error("curl_easy_init failed.");
+    return easy;
+}
 
 template <class Value>
 void SetOption(CURL* easy, CURLoption option, Value value)
@@ -88,10 +106,20 @@ void PostTo(bool uiThread, std::function<void()> work)
 
 } // namespace
 
-HttpTransfer::HttpTransfer(HttpTransferOptions options)
-    : _options(std::move(options)), _started(std::chrono::steady_clock::now())
+void HttpTransfer::MultiCleanup::operator()(CURLM* multi) const noexcept
 {
-    CURL* easy = _easy.Get();
+    curl_multi_cleanup(multi);
+}
+
+void HttpTransfer::EasyCleanup::operator()(CURL* easy) const noexcept
+{
+    curl_easy_cleanup(easy);
+}
+
+HttpTransfer::HttpTransfer(HttpTransferOptions options)
+    : _options(std::move(options)), _started(std::chrono::steady_clock::now()), _multi(NewMulti()), _easy(NewEasy())
+{
+    CURL* easy = _easy.get();
     SetOption(easy, CURLOPT_URL, _options.Request.Url.c_str());
     // Addresses come from a downloaded catalogue: nothing but the web, and a
     // redirect may not drop the protection the request started with.
@@ -132,8 +160,8 @@ std::jthread HttpTransfer::Start(std::shared_ptr<HttpTransfer> transfer)
 
 void HttpTransfer::Run()
 {
-    CURLM* multi = _multi.Get();
-    CURL* easy = _easy.Get();
+    CURLM* multi = _multi.get();
+    CURL* easy = _easy.get();
     const CURLMcode added = curl_multi_add_handle(multi, easy);
     if (added != CURLM_OK) {
         Finish(curl_multi_strerror(added));
@@ -196,7 +224,7 @@ void HttpTransfer::Abort() noexcept
         std::lock_guard lock(_mutex);
         _abortRequested = true;
     }
-    curl_multi_wakeup(_multi.Get());
+    curl_multi_wakeup(_multi.get());
 }
 
 void HttpTransfer::Finish(std::optional<std::string> failure)
@@ -217,11 +245,11 @@ HttpResponseHead HttpTransfer::HeadFromCurl() const
 {
     HttpResponseHead head;
     long status = 0;
-    if (curl_easy_getinfo(_easy.Get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
+    if (curl_easy_getinfo(_easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
         head.StatusCode = static_cast<int>(status);
     }
     curl_off_t length = -1;
-    if (curl_easy_getinfo(_easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    if (curl_easy_getinfo(_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         head.ContentLength = length;
     }
     return head;
@@ -330,7 +358,7 @@ std::optional<std::size_t> HttpTransfer::TryRead(std::span<std::uint8_t> buffer)
             resume = true;
         }
     }
-    if (resume) curl_multi_wakeup(_multi.Get());
+    if (resume) curl_multi_wakeup(_multi.get());
     return count;
 }
 

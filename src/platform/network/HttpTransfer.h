@@ -3,9 +3,9 @@
 #include "platform/async/CancellationToken.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
-#include "platform/network/CurlEasy.h"
-#include "platform/network/CurlMulti.h"
 #include "platform/network/HttpRequest.h"
+
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cstddef>
@@ -103,10 +103,18 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) noexcept;
     void ParseHeaderLine(std::string_view line);
 
+    struct MultiCleanup {
+        void operator()(CURLM* multi) const noexcept;
+    };
+    struct EasyCleanup {
+        void operator()(CURL* easy) const noexcept;
+    };
+
     const HttpTransferOptions _options;
     const std::chrono::steady_clock::time_point _started;
-    CurlMulti _multi;
-    CurlEasy _easy;
+    // The easy handle goes first; Run has taken it out of the multi handle by then.
+    std::unique_ptr<CURLM, MultiCleanup> _multi;
+    std::unique_ptr<CURL, EasyCleanup> _easy;
     char _errorBuffer[CURL_ERROR_SIZE] = {};
 
     // Header block being read; touched by the worker only.

@@ -12,9 +12,6 @@ namespace Kelvane::Platform {
 
 namespace {
 
-constexpr std::string_view AppScheme = "ms-appx:///";
-constexpr std::string_view AssetsPrefix = "Assets/";
-
 std::filesystem::path ExecutableFolder()
 {
     std::error_code error;
@@ -72,9 +69,6 @@ std::filesystem::path AssetFolder::PathBeside(const std::filesystem::path& execu
 
 std::filesystem::path AssetFolder::GetFilePath(std::string_view name)
 {
-    if (name.starts_with(AppScheme)) name.remove_prefix(AppScheme.size());
-    if (!name.starts_with(AssetsPrefix)) throw std::invalid_argument("An asset name starts with \"Assets/\".");
-    name.remove_prefix(AssetsPrefix.size());
     // Only plain names below the folder: nothing may lead out of it.
     std::filesystem::path relative;
     while (true) {

@@ -22,11 +22,10 @@ public:
     // executableFolder.
     static std::filesystem::path PathBeside(const std::filesystem::path& executableFolder);
 
-    // The file of an asset named by its packaged address,
-    // "ms-appx:///Assets/NaturalEarth/x.json" or "Assets/NaturalEarth/x.json":
-    // <folder>/NaturalEarth/x.json. Throws std::invalid_argument for a name
-    // that is not a plain relative path under "Assets" (empty, absolute,
-    // holding "." or ".." or a backslash).
+    // The file of an asset named by its path relative to the folder,
+    // "NaturalEarth/x.json": <folder>/NaturalEarth/x.json. Throws
+    // std::invalid_argument for a name that is not a plain relative path
+    // (empty, absolute, holding "." or ".." or a backslash).
     static std::filesystem::path GetFilePath(std::string_view name);
 
     // The whole asset as text, read on the thread pool (awaited on the UI

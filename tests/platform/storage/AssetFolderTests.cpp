@@ -34,13 +34,12 @@ protected:
 TEST_F(AssetFolderTests, NamesResolveInsideTheFolder)
 {
     EXPECT_EQ(AssetFolder::Path(), _folder);
-    EXPECT_EQ(AssetFolder::GetFilePath("ms-appx:///Assets/NaturalEarth/populated-places.json"),
+    EXPECT_EQ(AssetFolder::GetFilePath("NaturalEarth/populated-places.json"),
               _folder / "NaturalEarth" / "populated-places.json");
-    EXPECT_EQ(AssetFolder::GetFilePath("Assets/geofabrik-bboxes.json"), _folder / "geofabrik-bboxes.json");
+    EXPECT_EQ(AssetFolder::GetFilePath("geofabrik-bboxes.json"), _folder / "geofabrik-bboxes.json");
 
-    for (const char* name : {"", "Assets", "Assets/", "Assets/../secret", "ms-appx:///Assets/NaturalEarth/..",
-                             "Assets/a/./b", "Assets//b", "Assets/a\\..\\b", "/etc/passwd", "NaturalEarth/x.json",
-                             "ms-appx:///MainPage.xaml"}) {
+    for (const char* name : {"", ".", "..", "NaturalEarth/", "../secret", "NaturalEarth/..", "a/./b", "a//b",
+                             "a\\..\\b", "/etc/passwd"}) {
         EXPECT_THROW(AssetFolder::GetFilePath(name), std::invalid_argument) << name;
     }
 }
@@ -75,16 +74,15 @@ TEST_F(AssetFolderTests, ReadsTextWithoutByteOrderMark)
     Write("NaturalEarth/plain.json", "[1,2]");
     Write("NaturalEarth/marked.json", "\xEF\xBB\xBF[\"Z\xC3\xBCrich\"]");
     Write("NaturalEarth/empty.json", "");
-    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("ms-appx:///Assets/NaturalEarth/plain.json")), "[1,2]");
-    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth/marked.json")), "[\"Z\xC3\xBCrich\"]");
-    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth/empty.json")), "");
+    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("NaturalEarth/plain.json")), "[1,2]");
+    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("NaturalEarth/marked.json")), "[\"Z\xC3\xBCrich\"]");
+    EXPECT_EQ(RunUntilComplete(AssetFolder::ReadTextAsync("NaturalEarth/empty.json")), "");
 }
 
 TEST_F(AssetFolderTests, MissingAssetOrBadNameFailsTheTask)
 {
-    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth/missing.json")),
+    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("NaturalEarth/missing.json")),
                  std::filesystem::filesystem_error);
-    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/NaturalEarth")),
-                 std::filesystem::filesystem_error);
-    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("Assets/../x")), std::invalid_argument);
+    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("NaturalEarth")), std::filesystem::filesystem_error);
+    EXPECT_THROW(RunUntilComplete(AssetFolder::ReadTextAsync("../x")), std::invalid_argument);
 }
