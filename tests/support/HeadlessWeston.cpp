@@ -1,5 +1,7 @@
 #include "support/HeadlessWeston.h"
 
+#include "support/SpawnProgram.h"
+
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -27,17 +29,11 @@ HeadlessWeston::HeadlessWeston(int width, int height)
                           logArgument.c_str(),
                           "--idle-time=0",
                           nullptr};
-    gchar** environment = g_environ_setenv(g_get_environ(), "XDG_RUNTIME_DIR", _runtime.c_str(), TRUE);
-    GError* error = nullptr;
-    const bool started = g_spawn_async(nullptr, const_cast<char**>(argv), environment,
-                                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                       nullptr, nullptr, &_pid, &error);
-    g_strfreev(environment);
-    if (!started) {
-        const std::string text = error->message;
-        g_error_free(error);
+    try {
+        _pid = SpawnProgram(argv, "XDG_RUNTIME_DIR", _runtime.string());
+    } catch (...) {
         Stop();
-        throw std::runtime_error("Cannot start weston: " + text);
+        throw;
     }
     // It takes clients once its socket is there.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -1,6 +1,7 @@
 #include "support/WindowManager.h"
 
 #include "support/GtkTest.h"
+#include "support/SpawnProgram.h"
 
 // gtkmm before Xlib, whose macros (None, Status) its headers would trip over.
 #include <gtkmm/window.h>
@@ -82,18 +83,8 @@ WindowManager::WindowManager()
     if (!config) throw std::runtime_error("Cannot make a configuration folder for openbox");
     _config = config;
     g_free(config);
-    gchar** environment = g_environ_setenv(g_get_environ(), "XDG_CONFIG_HOME", _config.c_str(), TRUE);
     const char* argv[] = {"openbox", "--sm-disable", nullptr};
-    GError* error = nullptr;
-    const bool started = g_spawn_async(nullptr, const_cast<char**>(argv), environment,
-                                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                       nullptr, nullptr, &_pid, &error);
-    g_strfreev(environment);
-    if (!started) {
-        const std::string text = error->message;
-        g_error_free(error);
-        throw std::runtime_error("Cannot start openbox: " + text);
-    }
+    _pid = SpawnProgram(argv, "XDG_CONFIG_HOME", _config);
     // openbox announces itself on the root window before it takes requests
     // to map a window, and one that comes while it starts can go unanswered:
     // it is ready once it has shown a window of our own, asked again if need be.
