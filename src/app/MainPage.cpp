@@ -157,9 +157,17 @@ MainPage::MainPage()
     _viewport.CenterLat = 48.7758;
     _viewport.CenterLon = 9.1829;
     _viewport.Zoom = 16;
-    _downloadManager = std::make_unique<Download::MapDownloadManager>();
-    _cts = std::make_unique<Platform::CancellationTokenSource>();
     _catalog = std::make_unique<Download::GeofabrikIndex>(CatalogueServer());
+    JobRunner::OpenMapAccess openMap;
+    openMap.IsOpen = [this](const std::filesystem::path& path) { return _database && _database->Path() == path; };
+    openMap.CloseAsync = [this] { return CloseOpenMapAsync(); };
+    openMap.OpenImportedAsync = [this](std::filesystem::path path) { return OpenImportedMapAsync(std::move(path)); };
+    openMap.RestoreActiveAsync = [this] { return RestoreActiveMapAsync(); };
+    openMap.SetActiveMapId = [this](const std::string& mapId) { SetActiveMapId(mapId); };
+    _jobs = std::make_unique<JobRunner>(std::move(openMap), *_catalog);
+    _jobs->OverlayChanged += [this](const JobOverlay& overlay) { ApplyJobOverlay(overlay); };
+    _jobs->ViewRequested += [this](JobRunner::View view) { OnJobView(view); };
+    _jobs->RunningChanged += [this](bool running) { OnJobRunningChanged(running); };
     _geometryIndex = std::make_unique<Download::GeofabrikGeoIndex>(CatalogueServer());
     _countries = std::make_unique<Basemap::NaturalEarthIndex>();
     _browseStack.clear();
@@ -194,7 +202,7 @@ MainPage::MainPage()
     readSettings([this] {
         _theme = &LoadTheme();
         _keepDisplayOn = LoadKeepDisplayOn();
-        _deletePbfAfterImport = LoadDeletePbfAfterImport();
+        _jobs->SetDeletePbfAfterImport(LoadDeletePbfAfterImport());
     });
 
     Loaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Loaded(sender, e); };

@@ -5,6 +5,7 @@
 #include "app/DownloadedMapItem.h"
 #include "app/OrderedStringMap.h"
 #include "app/OrderedStringSet.h"
+#include "app/controllers/JobRunner.h"
 #include "basemap/NaturalEarthCountry.h"
 #include "basemap/GeoToCanvas.h"
 #include "basemap/NaturalEarthIndex.h"
@@ -330,8 +331,6 @@ private:
     std::shared_ptr<Data::MapDatabase> _database;
     // Shared so that a load outlives the page it was started for.
     std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
-    std::unique_ptr<Download::MapDownloadManager> _downloadManager;
-    std::unique_ptr<Platform::CancellationTokenSource> _cts;
     std::shared_ptr<Platform::Geolocator> _geolocator;
     double _gpsLat = NaN;
     double _gpsLon = NaN;
@@ -353,13 +352,10 @@ private:
     std::unique_ptr<Platform::DisplayRequest> _displayRequest;
     bool _displayRequestActive = false;
     bool _gpsWanted = false;
-    bool _deletePbfAfterImport = false;
     bool _isDragging = false;
     float _lastPointerX = 0;
     float _lastPointerY = 0;
-    std::optional<Download::MapRegion> _currentJob;
     std::optional<std::string> _activeMapId;
-    Data::MapQuality _selectedQuality = Data::MapQuality::Original;
     Download::GeofabrikIndex::RegionPtr _downloadHereRegion;
     std::unique_ptr<Platform::DispatcherTimer> _downloadHereTimer;
     std::unique_ptr<Download::GeofabrikIndex> _catalog;
@@ -491,45 +487,23 @@ private:
     Platform::FireAndForget OfferDownloadHereAsync();
     Platform::FireAndForget DownloadRegion(std::string regionId);
     Platform::Task<bool> PickImportQualityAsync(std::string mapId);
-    Platform::Task<void> StartDownloadAndImport();
-    Platform::Task<void> DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token);
-    static std::string FormatDownloadError(std::exception_ptr error);
-    Platform::Task<void> CleanupPartialData();
-    // Applied on the UI thread; the flow posts each report there.
-    void OnDownloadProgress(const Download::DownloadProgress& progress);
-    void OnImportProgress(const Data::ImportProgress& progress);
-    // Marks a job or batch as running, shows the overlay with Cancel, and
-    // gives the token of its new cancellation source.
-    Platform::CancellationToken BeginJob();
-    void EndJob(bool failed);
-    // True, with the overlay saying so, when Cancel came after the job had finished.
-    bool FinishedDespiteCancel(const Platform::CancellationToken& token);
-    // After a failed job or batch: the active map drawn again behind the
-    // overlay, and the failure on it. A stall says the two texts given, any
-    // other failure its own text after errorPrefix.
-    Platform::Task<void> ShowJobFailureAsync(std::exception_ptr failure, std::string stalledStatus,
-                                             std::string stalledDetail, std::string errorPrefix);
-    Platform::FireAndForget CloseFailedJob();
-    // After a job or batch: the map recorded as active, open and drawn again;
-    // false when none is recorded or it cannot be opened (nothing is open then).
+    // The job runner's state applied to the overlay, and its views to the page.
+    void ApplyJobOverlay(const JobOverlay& overlay);
+    void OnJobView(JobRunner::View view);
+    void OnJobRunningChanged(bool running);
+    // The open map as the jobs use it.
     Platform::Task<bool> RestoreActiveMapAsync();
-    // The active map again, or the region browser when there is none to show.
-    Platform::Task<void> ShowActiveMapOrBrowserAsync();
+    Platform::Task<void> OpenImportedMapAsync(std::filesystem::path path);
     Platform::FireAndForget RetryDownloadAsync();
     Platform::FireAndForget DownloadAllAsync();
-    Platform::Task<void> StartBatchDownloadAndImport(std::vector<Download::MapRegion> jobs);
     void BuildBatchDots(int count);
     void UpdateBatchDots(int done, int current);
     static int BatchDotSize(int count) noexcept;
 
-    // At most one job or batch runs: set by its first step, cleared after its
-    // clean-up; a download, "download all" or Retry asked for meanwhile does
-    // nothing. While it imports, a job holds a MapWorkScope, so closing,
-    // switching or deleting the open map waits for the import's end.
-    bool _jobRunning = false;
-    // Set by the Cancel button for the running job; a cancel without it is
-    // the window's close, which keeps what was downloaded.
-    bool _cancelledByUser = false;
+    // Downloads, imports and batches; made once the catalogue is.
+    std::unique_ptr<JobRunner> _jobs;
+    // Held while a job or batch runs.
+    std::unique_ptr<Platform::DisplayRequest> _jobDisplayRequest;
     bool _browseRowTemplateSet = false;
 
     // Region picker (MainPagePicker.cpp).

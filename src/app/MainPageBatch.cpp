@@ -2,9 +2,6 @@
 // into the map of its group, with a row of progress dots.
 #include "app/MainPage.h"
 
-#include "platform/app/DisplayRequest.h"
-#include "platform/async/OperationCanceledException.h"
-#include "platform/storage/MapsFolder.h"
 #include "platform/ui/MessageDialog.h"
 
 #include <algorithm>
@@ -23,18 +20,13 @@ constexpr Platform::Color PendingDotColor = Platform::Color::FromArgb(0xFF9E9E9E
 constexpr Platform::Color CurrentDotColor = Platform::Color::FromArgb(0xFF64B5F6);
 constexpr Platform::Color DoneDotColor = Platform::Color::FromArgb(0xFF4CAF50);
 
-std::string RegionOfText(int index, int count)
-{
-    return std::to_string(index) + " of " + std::to_string(count);
-}
-
 } // namespace
 
 void MainPage::BtnDownloadAll_Click(Platform::Button&, Platform::RoutedEventArgs&) { DownloadAllAsync(); }
 
 Platform::FireAndForget MainPage::DownloadAllAsync()
 {
-    if (_jobRunning || !_browseParentId) co_return;
+    if (_jobs->IsRunning() || !_browseParentId) co_return;
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::string parentId = *_browseParentId;
     const Download::GeofabrikIndex::RegionPtr parent = _catalog->GetRegion(parentId);
@@ -70,97 +62,9 @@ Platform::FireAndForget MainPage::DownloadAllAsync()
 
     Platform::Task<bool> picked = PickImportQualityAsync(mapId);
     const bool proceed = co_await picked;
-    if (alive.Expired() || !proceed || _jobRunning) co_return;
+    if (alive.Expired() || !proceed || _jobs->IsRunning()) co_return;
     MapManagerPanel->SetVisibility(Visibility::Collapsed);
-    co_await StartBatchDownloadAndImport(std::move(jobs));
-}
-
-Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download::MapRegion> jobs)
-{
-    if (_jobRunning || jobs.empty()) co_return;
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const Platform::CancellationToken token = BeginJob();
-    Platform::DisplayRequest displayRequest;
-    displayRequest.RequestActive();
-
-    const int count = static_cast<int>(jobs.size());
-    int done = 0;
-    std::string batchMapId = jobs.front().Group;
-    BuildBatchDots(count);
-    UpdateBatchDots(0, 0);
-
-    bool cancelled = false;
-    bool finishedDespiteCancel = false;
-    std::exception_ptr jobFailure;
-    try {
-        for (const Download::MapRegion& job : jobs) {
-            _currentJob = job;
-            UpdateBatchDots(done, done);
-            batchMapId = job.Group;
-            co_await DownloadAndImportRegionAsync(job, token);
-            if (alive.Expired()) co_return;
-            ++done;
-        }
-        UpdateBatchDots(done, -1);
-        ShowImportedMap();
-        finishedDespiteCancel = FinishedDespiteCancel(token);
-    } catch (const Platform::OperationCanceledException&) {
-        cancelled = true;
-    } catch (...) {
-        jobFailure = std::current_exception();
-    }
-    if (alive.Expired()) co_return;
-
-    std::exception_ptr failure;
-    if (cancelled && !_cancelledByUser) {
-        // The window closed: the downloaded data stays, as after a kill.
-    } else if (jobFailure) {
-        // The map recorded as active is the batch's once a job is done.
-        const std::string region = RegionOfText(done + 1, count);
-        Platform::Task<void> shown =
-            ShowJobFailureAsync(jobFailure, "Stalled on region " + region + " \u2014 no data for 10 s.",
-                                "The partial download is kept. You can retry manually.",
-                                "Error on region " + region + ": ");
-        co_await shown;
-        if (alive.Expired()) co_return;
-    } else if (cancelled) {
-        try {
-            TxtProgressStatus->SetText("Cancelled. Cleaning up...");
-            co_await CleanupPartialData();
-            if (alive.Expired()) co_return;
-            TxtProgressStatus->SetText("Cancelled after " + RegionOfText(done, count) + " regions.");
-            TxtProgressDetail->SetText(std::string());
-            if (LoadMapNames().Empty()) {
-                ProgressOverlay->SetVisibility(Visibility::Collapsed);
-                ShowMapManager(true);
-            } else if (done > 0) {
-                // The clean-up closed the map: the jobs done are shown as after a finished import.
-                co_await CloseOpenMapAsync();
-                if (alive.Expired()) co_return;
-                _database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(batchMapId));
-                const std::shared_ptr<Data::MapDatabase> opening = _database;
-                {
-                    MapWorkScope work(*this);
-                    co_await opening->OpenAsync();
-                }
-                if (alive.Expired()) co_return;
-                ShowImportedMap();
-            } else {
-                ProgressOverlay->SetVisibility(Visibility::Collapsed);
-                co_await ShowActiveMapOrBrowserAsync();
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (alive.Expired()) co_return;
-    }
-
-    BatchDotsPanel->SetVisibility(Visibility::Collapsed);
-    BatchDotsPanel->Children().Clear();
-    _batchDots.reset();
-    EndJob(jobFailure != nullptr || finishedDespiteCancel);
-    displayRequest.RequestRelease();
-    if (failure) std::rethrow_exception(failure);
+    co_await _jobs->RunAsync(std::move(jobs), JobKind::Batch);
 }
 
 int MainPage::BatchDotSize(int count) noexcept

@@ -66,7 +66,7 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
     } catch (...) {
         saveFailure = std::current_exception();
     }
-    if (_cts) _cts->Cancel();
+    _jobs->Abandon();
     if (_boxIndexBuild) _boxIndexBuild->Cancel();
     ReleaseDisplayRequest();
     // Before the canvas goes: no fix and no timer may reach it afterwards.

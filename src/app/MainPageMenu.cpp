@@ -117,7 +117,7 @@ void MainPage::ShowPreferences()
 {
     PreferencesPanel->SetVisibility(Visibility::Visible);
     TglKeepDisplayOn->SetIsOn(_keepDisplayOn);
-    TglDeletePbfAfterImport->SetIsOn(_deletePbfAfterImport);
+    TglDeletePbfAfterImport->SetIsOn(_jobs->DeletePbfAfterImport());
     TxtVersion->SetText(FormatVersion(Platform::PackageVersion::Current()));
     TxtBuildDate->SetText(FormatBuildDate(Platform::BuildDate::Current()));
     UpdateCacheSizes();
@@ -149,8 +149,8 @@ void MainPage::TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform
 
 void MainPage::TglDeletePbfAfterImport_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
-    _deletePbfAfterImport = sender.IsOn();
-    SaveDeletePbfAfterImport(_deletePbfAfterImport);
+    _jobs->SetDeletePbfAfterImport(sender.IsOn());
+    SaveDeletePbfAfterImport(sender.IsOn());
 }
 
 void MainPage::UpdateCacheSizes()
@@ -199,9 +199,9 @@ void MainPage::DeleteCacheFiles(std::string_view pattern)
     if (!files) return;
     // The running job's extract and partial download stay: it reads or writes them.
     std::vector<std::string> inUse;
-    if (_jobRunning && _currentJob) {
-        inUse.push_back(_currentJob->FileName);
-        inUse.push_back(_currentJob->FileName + std::string(Download::MapDownloadManager::PartialSuffix));
+    if (_jobs->IsRunning() && _jobs->CurrentJob()) {
+        inUse.push_back(_jobs->CurrentJob()->FileName);
+        inUse.push_back(_jobs->CurrentJob()->FileName + std::string(Download::MapDownloadManager::PartialSuffix));
     }
     for (const std::filesystem::path& file : *files) {
         if (std::ranges::find(inUse, file.filename().string()) != inUse.end()) continue;

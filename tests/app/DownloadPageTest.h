@@ -3,6 +3,7 @@
 #include "app/BrowseRegionItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
+#include "app/controllers/JobTexts.h"
 #include "download/DownloadServer.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
@@ -68,25 +69,25 @@ struct DownloadsProbe {
     // A download manager whose stall window suits a test.
     void SetStallWindow(std::chrono::milliseconds window) const
     {
-        Page._downloadManager = std::make_unique<Download::MapDownloadManager>(window);
+        Page._jobs->SetStallWindow(window);
     }
 
-    bool JobRunning() const { return Page._jobRunning; }
-    const std::optional<Download::MapRegion>& CurrentJob() const { return Page._currentJob; }
-    Data::MapQuality SelectedQuality() const { return Page._selectedQuality; }
-    void SetSelectedQuality(Data::MapQuality quality) const { Page._selectedQuality = quality; }
+    bool JobRunning() const { return Page._jobs->IsRunning(); }
+    const std::optional<Download::MapRegion>& CurrentJob() const { return Page._jobs->CurrentJob(); }
+    Data::MapQuality SelectedQuality() const { return Page._jobs->Quality(); }
+    void SetSelectedQuality(Data::MapQuality quality) const { Page._jobs->SetQuality(quality); }
     const std::shared_ptr<Data::MapDatabase>& Database() const { return Page._database; }
     bool HasRenderer() const { return Page._renderer != nullptr; }
     const std::optional<std::string>& ActiveMapId() const { return Page._activeMapId; }
     const Download::GeofabrikIndex::RegionPtr& OfferedRegion() const { return Page._downloadHereRegion; }
     bool HasBatchDots() const { return Page._batchDots.has_value(); }
-    void DeletePbfAfterImport(bool value) const { Page._deletePbfAfterImport = value; }
+    void DeletePbfAfterImport(bool value) const { Page._jobs->SetDeletePbfAfterImport(value); }
 
     void DownloadRegion(const std::string& id) const { Page.DownloadRegion(id); }
     // A job as Retry runs it: no question asked, the quality chosen last.
     void RunJob(Download::MapRegion job) const
     {
-        Page._currentJob = std::move(job);
+        Page._jobs->SetCurrentJob(std::move(job));
         Page.RetryDownloadAsync();
     }
     void ShowBrowser() const { Page.ShowMapManager(true); }
@@ -96,7 +97,7 @@ struct DownloadsProbe {
     }
     static int BatchDotSize(int count) { return MainPage::BatchDotSize(count); }
     void BuildBatchDots(int count) const { Page.BuildBatchDots(count); }
-    static std::string FormatDownloadError(std::exception_ptr error) { return MainPage::FormatDownloadError(error); }
+    static std::string FormatDownloadError(std::exception_ptr error) { return JobTexts::FormatDownloadError(error); }
     const Rendering::MapViewport& Viewport() const { return Page._viewport; }
 
     // An element that has no field of its own, from the page's markup.

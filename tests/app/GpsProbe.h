@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageTestSupport.h"
+#include "controllers/JobRunnerProbe.h"
 #include "platform/time/UtcClock.h"
 
 namespace Kelvane {
@@ -54,7 +55,7 @@ struct GpsProbe {
     Platform::Grid& Panel(const char* name) { return Page._markup->Get<Platform::Grid>(name); }
     // Work on the open map off the UI thread, as an import or a cache query holds it.
     std::unique_ptr<MainPage::MapWorkScope> MapWork() { return std::make_unique<MainPage::MapWorkScope>(Page); }
-    const std::unique_ptr<Platform::CancellationTokenSource>& JobCancellation() { return Page._cts; }
+    const std::unique_ptr<Platform::CancellationTokenSource>& JobCancellation() { return JobRunnerProbe{*Page._jobs}.Cancellation(); }
 
     static void DrawMarker(Platform::CanvasDrawingSession& ds, const Rendering::MapViewport& viewport,
                            const Rendering::MapTheme& theme, double lat, double lon, double accuracy, double heading)

@@ -46,9 +46,9 @@ struct MenuProbe {
     }
 
     bool KeepDisplayOn() const { return Page._keepDisplayOn; }
-    bool DeletePbfAfterImport() const { return Page._deletePbfAfterImport; }
+    bool DeletePbfAfterImport() const { return Page._jobs->DeletePbfAfterImport(); }
     void SetKeepDisplayOn(bool value) const { Page._keepDisplayOn = value; }
-    void SetDeletePbfAfterImport(bool value) const { Page._deletePbfAfterImport = value; }
+    void SetDeletePbfAfterImport(bool value) const { Page._jobs->SetDeletePbfAfterImport(value); }
     bool DisplayRequestActive() const { return Page._displayRequestActive; }
     void RequestDisplayActive() const { Page.RequestDisplayActive(); }
     bool HasPendingMenuAction() const { return static_cast<bool>(Page._pendingMenuAction); }

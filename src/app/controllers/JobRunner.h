@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/controllers/JobKind.h"
+#include "app/controllers/JobOverlay.h"
+#include "data/ImportProgress.h"
+#include "data/MapQuality.h"
+#include "download/DownloadProgress.h"
+#include "download/MapDownloadManager.h"
+#include "download/MapRegion.h"
+#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/FireAndForget.h"
+#include "platform/async/LifetimeGuard.h"
+#include "platform/async/Task.h"
+#include "platform/events/Event.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvane::Download {
+class GeofabrikIndex;
+}
+
+namespace Kelvane {
+
+// Runs the download jobs: a single region or a batch, one job after another,
+// each downloaded, imported into the map of its group and recorded, with
+// cancel, clean-up and one failure tail. At most one job or batch runs at a
+// time. What the overlay shows is published as a JobOverlay; what the page
+// shows once a job has ended, as a view. UI thread.
+class JobRunner {
+public:
+    // What the page shows besides the overlay.
+    enum class View {
+        // The map just imported is the open map: shown, and the view moved onto it.
+        ImportedMap,
+        // The active map was opened again behind the overlay: drawn again.
+        ActiveMap,
+        // No map to show: the region browser.
+        Browser,
+    };
+
+    // What the jobs need of the open map.
+    struct OpenMapAccess {
+        // Whether the map file is the open map's.
+        std::function<bool(const std::filesystem::path&)> IsOpen;
+        // Closes the open map once its work has ended.
+        std::function<Platform::Task<void>()> CloseAsync;
+        // Makes the map file the open map, its opening counted as work on it.
+        std::function<Platform::Task<void>(std::filesystem::path)> OpenImportedAsync;
+        // Opens the map recorded as active; false when there is none or it cannot be opened.
+        std::function<Platform::Task<bool>()> RestoreActiveAsync;
+        // Records the map as the active one.
+        std::function<void(const std::string&)> SetActiveMapId;
+    };
+
+    // The catalogue names the maps imported; both must outlive the runner.
+    JobRunner(OpenMapAccess openMap, const Download::GeofabrikIndex& catalog);
+    ~JobRunner();
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
+
+    const JobOverlay& Overlay() const noexcept { return _overlay; }
+    Platform::Event<const JobOverlay&> OverlayChanged;
+    // Raised when a job or batch starts and once it has ended.
+    Platform::Event<bool> RunningChanged;
+    Platform::Event<View> ViewRequested;
+
+    bool IsRunning() const noexcept { return _jobRunning; }
+    // The job asked for last, or the batch's job under way; Retry runs it again.
+    const std::optional<Download::MapRegion>& CurrentJob() const noexcept { return _currentJob; }
+    void SetCurrentJob(Download::MapRegion job) { _currentJob = std::move(job); }
+
+    // The quality of the next import, and whether its extract goes once imported.
+    Data::MapQuality Quality() const noexcept { return _selectedQuality; }
+    void SetQuality(Data::MapQuality quality) noexcept { _selectedQuality = quality; }
+    bool DeletePbfAfterImport() const noexcept { return _deletePbfAfterImport; }
+    void SetDeletePbfAfterImport(bool value) noexcept { _deletePbfAfterImport = value; }
+
+    // A download manager whose reads stall after that window, for the next job.
+    void SetStallWindow(std::chrono::milliseconds window);
+
+    // Runs the batch's jobs, unless a job or batch runs already.
+    Platform::Task<void> RunAsync(std::vector<Download::MapRegion> jobs, JobKind kind);
+    // The current job as a single one. Retry asks nothing again: the quality
+    // chosen last, and the download resumes from its partial file.
+    Platform::Task<void> RunCurrentJobAsync();
+    // The user's cancel of the running job, which throws its data away.
+    void Cancel();
+    // Closes the overlay left by a failure, back to the active map or the browser.
+    Platform::FireAndForget Close();
+    // The window's close: the running job stops, keeping what it downloaded.
+    void Abandon() noexcept;
+
+private:
+    friend struct JobRunnerProbe; // the tests
+
+    Platform::CancellationToken BeginJob(JobKind kind, int count);
+    void EndJob(bool failed);
+    bool FinishedDespiteCancel(const Platform::CancellationToken& token);
+    Platform::Task<void> RunJobAsync(Download::MapRegion job, Platform::CancellationToken token);
+    Platform::Task<void> CleanupPartialData();
+    Platform::Task<void> ShowJobFailureAsync(std::exception_ptr failure, JobKind kind, int index, int count);
+    Platform::Task<bool> RestoreActiveMapAsync();
+    Platform::Task<void> ShowActiveMapOrBrowserAsync();
+    void OnDownloadProgress(const Download::DownloadProgress& progress);
+    void OnImportProgress(const Data::ImportProgress& progress);
+    void Publish();
+
+    OpenMapAccess _openMap;
+    const Download::GeofabrikIndex& _catalog;
+    std::unique_ptr<Download::MapDownloadManager> _downloadManager;
+    std::unique_ptr<Platform::CancellationTokenSource> _cts;
+    std::optional<Download::MapRegion> _currentJob;
+    Data::MapQuality _selectedQuality = Data::MapQuality::Original;
+    bool _deletePbfAfterImport = false;
+    // Set by the first step of a job or batch, cleared after its clean-up.
+    bool _jobRunning = false;
+    // Set by Cancel for the running job; a cancel without it is the window's
+    // close, which keeps what was downloaded.
+    bool _cancelledByUser = false;
+    JobOverlay _overlay;
+    // Last: coroutines that wake while the members go see the runner gone.
+    Platform::LifetimeGuard _lifetime;
+};
+
+} // namespace Kelvane
