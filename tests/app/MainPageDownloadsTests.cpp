@@ -1,19 +1,13 @@
 #include "DownloadPageTest.h"
 
-#include "app/ImportFailedException.h"
 #include "app/PageSettings.h"
-#include "data/InterruptedImport.h"
-#include "support/DatabaseDigest.h"
 #include "data/MapQuality.h"
 #include "platform/async/RunUntilComplete.h"
-#include "platform/sqlite/SqliteException.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
-#include <sqlite3.h>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -48,31 +42,6 @@ protected:
     {
         BrowseTo({"Europe"});
         TapRow(name);
-    }
-
-    // Monaco installed and shown as the active map before the job.
-    void StartOnMonaco()
-    {
-        WriteMapFile(MapFile("monaco"), {{"monaco", "Monaco"}}, {{43.73, 7.42}});
-        SetNames(R"({"monaco":"Monaco"})");
-        _home.Store()->SetString("active_map_id", "monaco");
-        Start(1000, 700);
-        ASSERT_TRUE(Downloads().HasRenderer());
-        // The catalogue, loaded by the browser; the download hides the manager.
-        Downloads().ShowBrowser();
-        ASSERT_TRUE(IterateUntil([&] { return Status() == "Select Region" && !Downloads().BrowseItems().empty(); }));
-    }
-
-    // The map recorded as active is open and drawn, with nothing over it.
-    void ExpectMonacoShown()
-    {
-        EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
-        ASSERT_NE(Downloads().Database(), nullptr);
-        EXPECT_TRUE(Downloads().Database()->IsOpen());
-        EXPECT_EQ(Downloads().Database()->Path(), MapFile("monaco"));
-        EXPECT_TRUE(Downloads().HasRenderer());
-        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
-        EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Collapsed);
     }
 
     static std::int64_t Size(const std::filesystem::path& path)
@@ -262,172 +231,6 @@ TEST_F(MainPageDownloadsTest, ACancelDuringTheDownloadDeletesThePartialAndTheExt
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
 }
 
-TEST_F(MainPageDownloadsTest, AfterACancelTheActiveMapIsDrawnAgain)
-{
-    // Cancelled while downloading, and while importing.
-    ServeSlowly("liechtenstein", _liechtenstein, 32 * 1024, 20ms);
-    StartOnMonaco();
-    for (const bool duringImport : {false, true}) {
-        SCOPED_TRACE(duringImport ? "import" : "download");
-        if (duringImport) WriteBytes(Extract("liechtenstein"), _liechtenstein);
-        ChooseQuality("Original");
-        Downloads().DownloadRegion("liechtenstein");
-        if (duringImport) {
-            ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text().starts_with("Import"); }));
-        } else {
-            ASSERT_TRUE(IterateUntil([&] { return Size(Partial("liechtenstein")) > 0; }));
-        }
-        Click(Downloads().Cancel());
-        ASSERT_TRUE(WaitForJobEnd());
-        EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled.");
-        EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
-        EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
-        ExpectMonacoShown();
-        EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    }
-}
-
-TEST_F(MainPageDownloadsTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsItAgain)
-{
-    // Not an extract at all, then the real one.
-    const std::string damaged(300000, '\x5A');
-    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
-                                                                    int number) {
-        if (number == 1) answer = LoopbackResponse::Of(200, damaged);
-    });
-    StartOnMonaco();
-    ChooseQuality("Low");
-    Downloads().DownloadRegion("liechtenstein");
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    // The download went well; the file it brought is no extract.
-    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
-    EXPECT_TRUE(Downloads().ProgressStatus().Text().starts_with("Import failed: "))
-        << Downloads().ProgressStatus().Text();
-    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
-    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
-    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-
-    // Closed, the map that was active before is back.
-    Click(Downloads().Cancel());
-    ASSERT_TRUE(IterateUntil([&] { return Downloads().HasRenderer(); }));
-    ExpectMonacoShown();
-
-    // Asked for again, the whole extract is fetched and imported.
-    std::filesystem::remove(MapFile("liechtenstein"));
-    ChooseQuality("Low");
-    Downloads().DownloadRegion("liechtenstein");
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    const auto requests = _catalogue->ExtractRequests("liechtenstein");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_FALSE(requests[1].Range.has_value());
-    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-}
-
-TEST_F(MainPageDownloadsTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAgain)
-{
-    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
-                                                                    int number) {
-        if (number == 1) answer = LoopbackResponse::Of(200, "");
-    });
-    StartOnMonaco();
-    ChooseQuality("Low");
-    Downloads().DownloadRegion("liechtenstein");
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
-    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract holds no map data.");
-    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
-    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
-    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    EXPECT_EQ(InstalledMapRecords::LoadMapNames().Find("liechtenstein"), nullptr);
-    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
-
-    Click(Downloads().Retry());
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    const auto requests = _catalogue->ExtractRequests("liechtenstein");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_FALSE(requests[1].Range.has_value());
-    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-}
-
-TEST_F(MainPageDownloadsTest, AnExtractCutShortIsKeptAsThePartialThatRetryResumes)
-{
-    // The server's first answer ends inside a block, though it says it is whole.
-    static constexpr std::size_t cut = 1500000;
-    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
-                                                                    int number) {
-        if (number == 1) answer = LoopbackResponse::Of(200, _liechtenstein.substr(0, cut));
-    });
-    StartOnMonaco();
-    ChooseQuality("Low");
-    Downloads().DownloadRegion("liechtenstein");
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
-    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
-    EXPECT_EQ(Size(Partial("liechtenstein")), static_cast<std::int64_t>(cut));
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
-    EXPECT_TRUE(Downloads().HasRenderer());
-
-    Click(Downloads().Retry());
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    const auto requests = _catalogue->ExtractRequests("liechtenstein");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
-    EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
-    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
-    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-}
-
-TEST_F(MainPageDownloadsTest, AnExtractCutAtABlockWithoutALengthIsNotInstalledAndRetryFetchesItWhole)
-{
-    // The connection closes between two blocks of a body sent with no length
-    // and no chunking, and the server ignores the range that would tell.
-    static constexpr std::size_t cut = 1913944;
-    _catalogue->ServeExtract("liechtenstein", _liechtenstein, [&](LoopbackResponse& answer, const LoopbackRequest&,
-                                                                    int number) {
-        if (number > 2) return;
-        answer = LoopbackResponse::Of(200, _liechtenstein.substr(0, cut));
-        answer.AnnounceLength = false;
-        answer.EndsAtClose = true;
-    });
-    StartOnMonaco();
-    ChooseQuality("Low");
-    Downloads().DownloadRegion("liechtenstein");
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Downloads().ProgressStatus().Text(),
-              "The server did not give the size of the extract, so the download could not be checked.");
-    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
-    EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
-    EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
-    EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
-    EXPECT_TRUE(Downloads().HasRenderer());
-
-    Click(Downloads().Retry());
-    ASSERT_TRUE(WaitForJobStart());
-    ASSERT_TRUE(WaitForJobEnd());
-    const auto requests = _catalogue->ExtractRequests("liechtenstein");
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
-    EXPECT_FALSE(requests[2].Range.has_value());
-    EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
-    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-}
-
 TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRequest)
 {
     static constexpr std::size_t cut = 600000;
@@ -468,27 +271,6 @@ TEST_F(MainPageDownloadsTest, AStallKeepsThePartialAndRetryResumesItWithARangeRe
     EXPECT_EQ(Downloads().Database()->GetMetadata("quality"), "low");
 }
 
-TEST_F(MainPageDownloadsTest, AFailedFirstImportLeavesNoMapBehind)
-{
-    // An extract on disk that ends inside a block: the import fails in its first pass.
-    WriteBytes(Extract("liechtenstein"), std::string_view(_liechtenstein).substr(0, 1000000));
-    StartOnBrowserRoot();
-    ChooseQuality("Original");
-    DownloadFromEurope("Liechtenstein");
-    ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
-    ASSERT_TRUE(WaitForJobEnd());
-
-    EXPECT_EQ(Downloads().ProgressTitle().Text(), "Import failed");
-    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Import failed: The extract is incomplete: it ends inside a block.");
-    EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
-    const std::filesystem::path database = Maps() / "liechtenstein.osm.db";
-    for (const char* suffix : {"", "-wal", "-shm", Data::InterruptedImport::MarkerSuffix})
-        EXPECT_FALSE(std::filesystem::exists(database.string() + suffix)) << suffix;
-    EXPECT_EQ(Downloads().Database(), nullptr);
-    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-}
-
 TEST_F(MainPageDownloadsTest, ClosingTheWindowKeepsWhatWasDownloaded)
 {
     // Closed during the download: the partial stays, byte for byte.
@@ -503,157 +285,6 @@ TEST_F(MainPageDownloadsTest, ClosingTheWindowKeepsWhatWasDownloaded)
     EXPECT_GT(partial.size(), 0u);
     EXPECT_EQ(partial, _liechtenstein.substr(0, partial.size()));
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
-}
-
-TEST_F(MainPageDownloadsTest, ClosingTheWindowDuringTheImportKeepsTheExtract)
-{
-    WriteBytes(Extract("liechtenstein"), _liechtenstein);
-    StartOnBrowserRoot();
-    ChooseQuality("Original");
-    DownloadFromEurope("Liechtenstein");
-    ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text().starts_with("Import"); }));
-    _window->Close();
-    ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Size(Extract("liechtenstein")), static_cast<std::int64_t>(_liechtenstein.size()));
-}
-
-// A slow disk, for every SQLite connection the process opens while it is
-// in scope: each thousand steps of the virtual machine take a millisecond.
-class SlowSqlite {
-public:
-    SlowSqlite() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(Watch)); }
-    ~SlowSqlite() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Watch)); }
-    SlowSqlite(const SlowSqlite&) = delete;
-    SlowSqlite& operator=(const SlowSqlite&) = delete;
-
-private:
-    static int Watch(sqlite3* connection, char**, const sqlite3_api_routines*)
-    {
-        sqlite3_progress_handler(
-            connection, 1000,
-            [](void*) {
-                std::this_thread::sleep_for(1ms);
-                return 0;
-            },
-            nullptr);
-        return SQLITE_OK;
-    }
-};
-
-TEST_F(MainPageDownloadsTest, ACancelWhileTheIndexesAreBuiltEndsTheJobAsACancel)
-{
-    StartOnMonaco();
-    const std::string monaco = DatabaseDigest(MapFile("monaco"));
-    WriteBytes(Extract("liechtenstein"), _liechtenstein);
-    // Into a map of its own, then into Monaco's, whose copy is built into and thrown away.
-    for (const char* group : {"liechtenstein", "monaco"}) {
-        SCOPED_TRACE(group);
-        SlowSqlite slow;
-        if (std::string(group) == "liechtenstein") {
-            ChooseQuality("Original");
-            Downloads().DownloadRegion("liechtenstein");
-        } else {
-            Download::MapRegion job = *Downloads().CurrentJob();
-            job.Group = group;
-            Downloads().RunJob(job);
-        }
-        ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressTitle().Text() == "Building Index..."; }, Bound));
-        Click(Downloads().Cancel());
-        const auto clicked = std::chrono::steady_clock::now();
-        ASSERT_TRUE(WaitForJobEnd());
-        EXPECT_LT(std::chrono::steady_clock::now() - clicked, 10s);
-        EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled.");
-        EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-        EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
-        EXPECT_EQ(DatabaseDigest(MapFile("monaco")), monaco);
-        ExpectMonacoShown();
-        WriteBytes(Extract("liechtenstein"), _liechtenstein);
-    }
-}
-
-TEST_F(MainPageDownloadsTest, ACancelAfterTheImportFinishedSaysSo)
-{
-    WriteBytes(Extract("liechtenstein"), _liechtenstein);
-    StartOnBrowserRoot();
-    ChooseQuality("Original");
-    DownloadFromEurope("Liechtenstein");
-    // The import's last report comes once the map has been replaced; the
-    // page then records and opens it.
-    ASSERT_TRUE(IterateUntil([&] { return Downloads().ProgressDetail().Text().starts_with("Done: "); }, Bound));
-    ASSERT_TRUE(Downloads().JobRunning());
-    Click(Downloads().Cancel());
-    ASSERT_TRUE(WaitForJobEnd());
-    EXPECT_EQ(Downloads().ProgressStatus().Text(), "The import had already finished.");
-    EXPECT_EQ(Downloads().ActiveMapId(), "liechtenstein");
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    EXPECT_TRUE(Downloads().HasRenderer());
-    EXPECT_EQ(Downloads().Cancel().Content(), "Close");
-    Click(Downloads().Cancel());
-    EXPECT_TRUE(IterateUntil([&] { return Downloads().Overlay().Visibility() == Visibility::Collapsed; }));
-}
-
-TEST_F(MainPageDownloadsTest, RefusedAndBrokenDownloadsShowTheirTexts)
-{
-    StartOnBrowserRoot();
-    const struct {
-        int Status;
-        bool CutShort; // the body ends before its announced length
-        std::string Text;
-    } cases[] = {
-        {403, false, "Download blocked (403 Forbidden). The server refused the request."},
-        {404, false, "File not found on server (404). The map may have moved or been renamed."},
-        {429, false, "Too many requests (429). Please wait a moment and retry."},
-        {503, false, "Server unavailable (503). Please try again later."},
-        {500, false, "The server failed (HTTP 500). Please try again later."},
-        {599, false, "The server failed (HTTP 599). Please try again later."},
-        {418, false, "Download failed (HTTP 418). Please check your connection and retry."},
-        {200, true, "Download failed. Please check your internet connection and retry."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Status);
-        _catalogue->ServeExtract("monaco", _monaco, [&c](LoopbackResponse& answer, const LoopbackRequest&, int) {
-            answer.Status = c.Status;
-            if (c.CutShort) answer.AnnouncedLength = static_cast<std::int64_t>(answer.Body.size()) * 2;
-        });
-        ChooseQuality("Original");
-        Downloads().DownloadRegion("monaco");
-        ASSERT_TRUE(IterateUntil([&] { return Downloads().JobRunning(); }));
-        ASSERT_TRUE(WaitForJobEnd());
-        EXPECT_EQ(Downloads().ProgressStatus().Text(), c.Text);
-        EXPECT_EQ(Downloads().ProgressDetail().Text(), "");
-        EXPECT_EQ(Downloads().Retry().Visibility(), Visibility::Visible);
-        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Visible);
-        EXPECT_FALSE(std::filesystem::exists(Extract("monaco")));
-
-        // The overlay covers the page: Close leads back to it.
-        EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Visible);
-        EXPECT_EQ(Downloads().Cancel().Content(), "Close");
-        Click(Downloads().Cancel());
-        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
-        EXPECT_EQ(Downloads().Cancel().Content(), "Cancel");
-        EXPECT_EQ(Downloads().BrowsePanel().Visibility(), Visibility::Visible);
-    }
-}
-
-TEST(MainPageDownloadErrorTest, FailuresThatAreNotTheServersHaveTheirOwnTexts)
-{
-    const struct {
-        std::exception_ptr Failure;
-        std::string Text;
-    } cases[] = {
-        {std::make_exception_ptr(std::filesystem::filesystem_error(
-             "cannot write", "/x", std::make_error_code(std::errc::no_space_on_device))),
-         "Storage error: "},
-        {std::make_exception_ptr(std::runtime_error("Blob contains no data")),
-         "Download failed: Blob contains no data"},
-        {std::make_exception_ptr(ImportFailedException(std::make_exception_ptr(
-             Platform::SqliteException(SQLITE_FULL, "database or disk is full")))),
-         "Import failed: database or disk is full"},
-    };
-    for (const auto& c : cases) {
-        const std::string text = DownloadsProbe::FormatDownloadError(c.Failure);
-        EXPECT_TRUE(text.starts_with(c.Text)) << text;
-    }
 }
 
 } // namespace

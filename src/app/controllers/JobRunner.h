@@ -72,9 +72,13 @@ public:
     Platform::Event<View> ViewRequested;
 
     bool IsRunning() const noexcept { return _jobRunning; }
-    // The job asked for last, or the batch's job under way; Retry runs it again.
+    // The job asked for last, or the batch's job under way; Retry runs it
+    // again. The running job or batch keeps its own.
     const std::optional<Download::MapRegion>& CurrentJob() const noexcept { return _currentJob; }
-    void SetCurrentJob(Download::MapRegion job) { _currentJob = std::move(job); }
+    void SetCurrentJob(Download::MapRegion job)
+    {
+        if (!_jobRunning) _currentJob = std::move(job);
+    }
 
     // The quality of the next import, and whether its extract goes once imported.
     Data::MapQuality Quality() const noexcept { return _selectedQuality; }
