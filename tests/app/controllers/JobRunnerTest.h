@@ -11,8 +11,8 @@
 
 #include "../AppTestSupport.h"
 #include "../CatalogueServer.h"
+#include "support/MainLoop.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,22 +24,6 @@
 #include <vector>
 
 namespace Kelvane::Testing {
-
-// Runs the UI thread's main loop until done, or false after the bound.
-inline bool IterateUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return true;
-}
-
-inline void Drain()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) {}
-}
 
 // The open map as the jobs use it: one database, opened and closed.
 class TestOpenMap {
