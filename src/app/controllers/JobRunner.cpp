@@ -6,6 +6,8 @@
 #include "app/controllers/JobTexts.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
+#include "download/MapDownloadManager.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"

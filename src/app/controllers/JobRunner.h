@@ -2,12 +2,9 @@
 
 #include "app/controllers/JobKind.h"
 #include "app/controllers/JobOverlay.h"
-#include "data/ImportProgress.h"
 #include "data/MapQuality.h"
-#include "download/DownloadProgress.h"
-#include "download/MapDownloadManager.h"
 #include "download/MapRegion.h"
-#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/CancellationToken.h"
 #include "platform/async/FireAndForget.h"
 #include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
@@ -22,8 +19,16 @@
 #include <string>
 #include <vector>
 
+namespace Kelvane::Data {
+struct ImportProgress;
+}
 namespace Kelvane::Download {
+struct DownloadProgress;
 class GeofabrikIndex;
+class MapDownloadManager;
+} // namespace Kelvane::Download
+namespace Kelvane::Platform {
+class CancellationTokenSource;
 }
 
 namespace Kelvane {

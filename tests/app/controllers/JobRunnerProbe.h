@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/JobRunner.h"
+#include "platform/async/CancellationTokenSource.h"
 
 #include <memory>
 
