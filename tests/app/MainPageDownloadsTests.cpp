@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kelvane::Testing {
@@ -42,6 +46,31 @@ protected:
     {
         BrowseTo({"Europe"});
         TapRow(name);
+    }
+
+    // Monaco installed and shown as the active map before the job.
+    void StartOnMonaco()
+    {
+        WriteMapFile(MapFile("monaco"), {{"monaco", "Monaco"}}, {{43.73, 7.42}});
+        SetNames(R"({"monaco":"Monaco"})");
+        _home.Store()->SetString("active_map_id", "monaco");
+        Start(1000, 700);
+        ASSERT_TRUE(Downloads().HasRenderer());
+        // The catalogue, loaded by the browser; the download hides the manager.
+        Downloads().ShowBrowser();
+        ASSERT_TRUE(IterateUntil([&] { return Status() == "Select Region" && !Downloads().BrowseItems().empty(); }));
+    }
+
+    // The map recorded as active is open and drawn, with nothing over it.
+    void ExpectMonacoShown()
+    {
+        EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+        ASSERT_NE(Downloads().Database(), nullptr);
+        EXPECT_TRUE(Downloads().Database()->IsOpen());
+        EXPECT_EQ(Downloads().Database()->Path(), MapFile("monaco"));
+        EXPECT_TRUE(Downloads().HasRenderer());
+        EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+        EXPECT_EQ(Downloads().ManagerPanel().Visibility(), Visibility::Collapsed);
     }
 
     static std::int64_t Size(const std::filesystem::path& path)
@@ -287,5 +316,96 @@ TEST_F(MainPageDownloadsTest, ClosingTheWindowKeepsWhatWasDownloaded)
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
 }
 
+// Holds the first connection opened on one map file off the test's thread
+// until let go, so that the page can be made to act while that opening runs.
+class HeldOpening {
+public:
+    explicit HeldOpening(std::filesystem::path path)
+    {
+        const std::lock_guard lock(Mutex());
+        State() = {std::move(path), std::this_thread::get_id()};
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(Watch));
+    }
+    ~HeldOpening()
+    {
+        Release();
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Watch));
+    }
+    HeldOpening(const HeldOpening&) = delete;
+    HeldOpening& operator=(const HeldOpening&) = delete;
+
+    bool Arrived() const
+    {
+        const std::lock_guard lock(Mutex());
+        return State().Arrived;
+    }
+    void Release()
+    {
+        const std::lock_guard lock(Mutex());
+        State().Released = true;
+        Released().notify_all();
+    }
+
+private:
+    struct Held {
+        std::filesystem::path Path;
+        std::thread::id TestThread;
+        bool Arrived = false;
+        bool Released = false;
+    };
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::condition_variable& Released()
+    {
+        static std::condition_variable released;
+        return released;
+    }
+    static Held& State()
+    {
+        static Held held;
+        return held;
+    }
+    static int Watch(sqlite3* connection, char**, const sqlite3_api_routines*)
+    {
+        const char* name = sqlite3_db_filename(connection, "main");
+        std::unique_lock lock(Mutex());
+        Held& held = State();
+        std::error_code error;
+        if (held.Arrived || std::this_thread::get_id() == held.TestThread || name == nullptr ||
+            !std::filesystem::equivalent(name, held.Path, error)) {
+            return SQLITE_OK;
+        }
+        held.Arrived = true;
+        Released().wait(lock, [&held] { return held.Released; });
+        return SQLITE_OK;
+    }
+};
+
+TEST_F(MainPageDownloadsTest, ASwitchWhileTheImportedMapOpensLeavesTheMapSwitchedTo)
+{
+    StartOnMonaco();
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    HeldOpening held(MapFile("liechtenstein"));
+    ChooseQuality("Original");
+    Downloads().DownloadRegion("liechtenstein");
+    // The import is over and recorded; the page is opening its map.
+    ASSERT_TRUE(IterateUntil([&] { return held.Arrived(); }, Bound));
+    Platform::Task<void> switching = Probe().SwitchToMap("monaco");
+    Drain();
+    held.Release();
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted() && Probe().IsIdle(); }));
+    switching.GetResult();
+
+    ExpectMonacoShown();
+    ASSERT_NE(Probe().Renderer(), nullptr);
+    EXPECT_EQ(&Probe().Renderer()->Database, Downloads().Database().get());
+    EXPECT_EQ(PageSettings::LoadActiveMapId(), "monaco");
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
+    EXPECT_EQ(Downloads().Cancel().Visibility(), Visibility::Collapsed);
+}
 } // namespace
 } // namespace Kelvane::Testing
