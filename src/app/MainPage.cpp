@@ -196,6 +196,8 @@ MainPage::MainPage()
         _keepDisplayOn = LoadKeepDisplayOn();
         _deletePbfAfterImport = LoadDeletePbfAfterImport();
     });
+    _openMap.SetTheme(_theme);
+    _openMap.Notice += [this](const std::string& text) { ShowMapNotice(text); };
 
     Loaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Loaded(sender, e); };
     Unloaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Unloaded(sender, e); };

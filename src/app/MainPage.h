@@ -5,6 +5,7 @@
 #include "app/DownloadedMapItem.h"
 #include "app/OrderedStringMap.h"
 #include "app/OrderedStringSet.h"
+#include "app/controllers/OpenMapController.h"
 #include "basemap/NaturalEarthCountry.h"
 #include "basemap/GeoToCanvas.h"
 #include "basemap/NaturalEarthIndex.h"
@@ -131,7 +132,6 @@ private:
     void OnWindowVisibilityChanged(Platform::Window& sender, Platform::VisibilityChangedEventArgs& e);
     void MainPage_Unloaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
     void OnBackRequested(Platform::SystemNavigationManager& sender, Platform::BackRequestedEventArgs& e);
-    Platform::FireAndForget DisposeDatabaseWhenIdle();
 
     // Start-up (MainPageStartup.cpp).
     Platform::FireAndForget MainPage_Loaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
@@ -146,7 +146,6 @@ private:
     bool LoadDeletePbfAfterImport();
     void SaveKeepDisplayOn(bool value);
     void SaveDeletePbfAfterImport(bool value);
-    std::optional<std::string> LoadActiveMapId();
     OrderedStringSet LoadInstalledRegions();
     OrderedStringMap LoadMapNames();
     OrderedStringMap LoadRegionCountryMap();
@@ -158,7 +157,6 @@ private:
     void RemoveMapName(const std::string& mapId);
     void RegisterInstalledRegion(const std::string& regionId, const std::string& mapId);
     void UnregisterMapRegions(const std::string& mapId);
-    void RegisterUnlistedMapFiles();
 
     // Map input and redraw (MainPageInput.cpp).
     Platform::FireAndForget RedrawMap();
@@ -238,21 +236,16 @@ private:
     // The list from the records now and the catalogue as loaded now.
     void FillMyMapsList();
     Platform::Task<void> SwitchToMap(std::string mapId);
+    // The map just imported, drawn and centred on.
     void ShowImportedMap();
-    // Centres the view on the open map, zoomed in when the map would be too
-    // small to see (MapViewport::IsSmallOnScreen).
-    void CenterOnMap();
+    // After an opening: the map centred on, the overlay gone, GPS and the redraw started.
+    void ShowOpenedMap(const std::optional<Data::MapBounds>& bounds);
+    // Centres the view on the map's extent, zoomed in when the map would be
+    // too small to see (MapViewport::IsSmallOnScreen).
+    void CenterOnMap(const std::optional<Data::MapBounds>& bounds);
     void ZoomToSmallMap(const Data::MapBounds& box);
     // A fit asked for before the canvas had its size.
     std::optional<Data::MapBounds> _pendingMapFit;
-    // Deletes a broken map's files, or moves a foreign database aside, and
-    // drops its records, as BrokenMapFile::Judge found; logs it with the file
-    // and the cause and answers the text the user reads. A foreign file that
-    // cannot be moved keeps its records.
-    std::string PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,
-                         std::exception_ptr failure);
-    // Shows why a kept map could not be opened.
-    void ShowKeptMapError(const std::string& mapId, std::exception_ptr failure);
     // Shows a text about the maps in a dialog, after those queued before it;
     // a dialog that cannot be shown is passed over (the text is in the log).
     Platform::FireAndForget ShowMapNotice(std::string text);
@@ -267,22 +260,6 @@ private:
     // Loads the catalogue and builds the panel again with its names and groups.
     Platform::FireAndForget FillInMapRegionsAsync(std::vector<std::string> regionIds,
                                                   std::shared_ptr<Platform::StackPanel> panel);
-
-    // The open map's database is used off the UI thread by its opening and by
-    // the renderer's cache refreshes: these count those uses, and closing the
-    // map waits until none is left (MainPageMapManager.cpp).
-    class MapWorkScope;
-    void EndMapWork() noexcept;
-    Platform::Task<void> EnsureRendererCacheAsync();
-    Platform::Task<void> WaitForMapWorkAsync();
-    // Drops the renderer, then disposes the database, once nothing uses them.
-    // A build of its box tables is cancelled first.
-    Platform::Task<void> CloseOpenMapAsync();
-    // Builds the open map's box tables on the pool, on a connection of its
-    // own, when the map has none: once it is shown, after an import as for
-    // a map made before them. Views are drawn from the specified queries
-    // meanwhile, with the same rows. Counted as work on the open map.
-    Platform::FireAndForget BuildBoxIndexAsync();
 
     // Region browser (MainPageBrowser.cpp).
     void ShowBrowseLevel(std::optional<std::string> parentId);
@@ -326,8 +303,8 @@ private:
 
     // The fields of the page, in their order.
     Rendering::MapViewport _viewport;
-    std::shared_ptr<Rendering::MapRenderer> _renderer;
-    std::shared_ptr<Data::MapDatabase> _database;
+    // The open map, its renderer and the active map's id.
+    OpenMapController _openMap{_viewport, [this] { return _catalog.get(); }};
     // Shared so that a load outlives the page it was started for.
     std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
@@ -358,7 +335,6 @@ private:
     float _lastPointerX = 0;
     float _lastPointerY = 0;
     std::optional<Download::MapRegion> _currentJob;
-    std::optional<std::string> _activeMapId;
     Data::MapQuality _selectedQuality = Data::MapQuality::Original;
     Download::GeofabrikIndex::RegionPtr _downloadHereRegion;
     std::unique_ptr<Platform::DispatcherTimer> _downloadHereTimer;
@@ -469,12 +445,6 @@ private:
     Platform::Event<>::Subscription _themeItemClickHook = 0;
     bool _themeRowTemplateSet = false;
 
-    // Uses of the open map's database off the UI thread, and who waits for none.
-    int _mapWorkInFlight = 0;
-    std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
-    // The build of the open map's box tables under way, if any.
-    std::shared_ptr<Platform::CancellationTokenSource> _boxIndexBuild;
-
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).
     friend struct DownloadsProbe; // the download page tests
@@ -492,7 +462,8 @@ private:
     Platform::FireAndForget DownloadRegion(std::string regionId);
     Platform::Task<bool> PickImportQualityAsync(std::string mapId);
     Platform::Task<void> StartDownloadAndImport();
-    Platform::Task<void> DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token);
+    // True when the imported map is open; false when a switch took over meanwhile.
+    Platform::Task<bool> DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token);
     static std::string FormatDownloadError(std::exception_ptr error);
     Platform::Task<void> CleanupPartialData();
     // Applied on the UI thread; the flow posts each report there.
@@ -524,7 +495,7 @@ private:
 
     // At most one job or batch runs: set by its first step, cleared after its
     // clean-up; a download, "download all" or Retry asked for meanwhile does
-    // nothing. While it imports, a job holds a MapWorkScope, so closing,
+    // nothing. While it imports, a job holds a WorkScope, so closing,
     // switching or deleting the open map waits for the import's end.
     bool _jobRunning = false;
     // Set by the Cancel button for the running job; a cancel without it is
@@ -547,23 +518,6 @@ private:
     // it and for the canvas size, not for every frame.
     std::uint64_t _worldLevelGeneration = 0;
     Basemap::RegionPickerLayer _worldMapLayer;
-};
-
-// One use of the open map's database off the UI thread, for as long as the
-// scope lives; it forgets the page when the page has gone meanwhile.
-class MainPage::MapWorkScope {
-public:
-    explicit MapWorkScope(MainPage& page) : _page(&page), _alive(page._lifetime.Watch()) { ++page._mapWorkInFlight; }
-    ~MapWorkScope()
-    {
-        if (!_alive.Expired()) _page->EndMapWork();
-    }
-    MapWorkScope(const MapWorkScope&) = delete;
-    MapWorkScope& operator=(const MapWorkScope&) = delete;
-
-private:
-    MainPage* _page;
-    Platform::LifetimeWatch _alive;
 };
 
 } // namespace Kelvane

@@ -93,16 +93,17 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
     bool finishedDespiteCancel = false;
     std::exception_ptr jobFailure;
     try {
+        bool opened = false;
         for (const Download::MapRegion& job : jobs) {
             _currentJob = job;
             UpdateBatchDots(done, done);
             batchMapId = job.Group;
-            co_await DownloadAndImportRegionAsync(job, token);
+            opened = co_await DownloadAndImportRegionAsync(job, token);
             if (alive.Expired()) co_return;
             ++done;
         }
         UpdateBatchDots(done, -1);
-        ShowImportedMap();
+        if (opened) ShowImportedMap();
         finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
@@ -135,16 +136,10 @@ Platform::Task<void> MainPage::StartBatchDownloadAndImport(std::vector<Download:
                 ShowMapManager(true);
             } else if (done > 0) {
                 // The clean-up closed the map: the jobs done are shown as after a finished import.
-                co_await CloseOpenMapAsync();
+                const OpenMapController::OpenOutcome opened =
+                    co_await _openMap.OpenImportedMapAsync(Platform::GetDatabasePath(batchMapId));
                 if (alive.Expired()) co_return;
-                _database = std::make_shared<Data::MapDatabase>(Platform::GetDatabasePath(batchMapId));
-                const std::shared_ptr<Data::MapDatabase> opening = _database;
-                {
-                    MapWorkScope work(*this);
-                    co_await opening->OpenAsync();
-                }
-                if (alive.Expired()) co_return;
-                ShowImportedMap();
+                if (opened == OpenMapController::OpenOutcome::Opened) ShowImportedMap();
             } else {
                 ProgressOverlay->SetVisibility(Visibility::Collapsed);
                 co_await ShowActiveMapOrBrowserAsync();

@@ -190,9 +190,9 @@ Platform::Task<void> MainPage::StartDownloadAndImport()
     std::exception_ptr jobFailure;
     try {
         const Download::MapRegion job = *_currentJob;
-        co_await DownloadAndImportRegionAsync(job, token);
+        const bool opened = co_await DownloadAndImportRegionAsync(job, token);
         if (alive.Expired()) co_return;
-        ShowImportedMap();
+        if (opened) ShowImportedMap();
         finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
@@ -261,38 +261,10 @@ Platform::Task<void> MainPage::ShowJobFailureAsync(std::exception_ptr failure, s
 Platform::Task<bool> MainPage::RestoreActiveMapAsync()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const std::optional<std::filesystem::path> path =
-        _activeMapId ? std::optional(Platform::GetDatabasePath(*_activeMapId)) : std::nullopt;
-    // The job left the active map open (it imported into it): only its renderer is missing.
-    if (path && _database && _database->IsOpen() && _database->Path() == *path) {
-        if (!_renderer) _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
-        RedrawMap();
-        BuildBoxIndexAsync();
-        co_return true;
-    }
-    // A job's own database is not left open without a renderer.
-    co_await CloseOpenMapAsync();
-    if (alive.Expired() || !path) co_return false;
-    std::error_code missing;
-    if (!std::filesystem::exists(*path, missing)) co_return false;
-
-    const auto database = std::make_shared<Data::MapDatabase>(*path);
-    _database = database;
-    bool opened = true;
-    try {
-        MapWorkScope opening(*this);
-        co_await database->OpenAsync();
-    } catch (...) {
-        opened = false;
-    }
-    if (alive.Expired() || _database != database) co_return false;
-    if (!opened) {
-        co_await CloseOpenMapAsync();
-        co_return false;
-    }
-    _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
+    const bool shown = co_await _openMap.RestoreActiveMapAsync();
+    if (alive.Expired() || !shown) co_return false;
     RedrawMap();
-    BuildBoxIndexAsync();
+    _openMap.BuildBoxIndexAsync();
     co_return true;
 }
 
@@ -324,7 +296,7 @@ Platform::FireAndForget MainPage::CloseFailedJob()
     co_await ShowActiveMapOrBrowserAsync();
 }
 
-Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
+Platform::Task<bool> MainPage::DownloadAndImportRegionAsync(Download::MapRegion job, Platform::CancellationToken token)
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The page went while the job waited: nothing of it may be touched.
@@ -373,8 +345,8 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
 
     // The import replaces the map file once it is complete: the page must
     // not have it open then. Another open map stays open meanwhile.
-    if (_database && _database->Path() == target) {
-        co_await CloseOpenMapAsync();
+    if (_openMap.Database() && _openMap.Database()->Path() == target) {
+        co_await _openMap.CloseOpenMapAsync();
         ensureAlive();
     }
 
@@ -423,21 +395,16 @@ Platform::Task<void> MainPage::DownloadAndImportRegionAsync(Download::MapRegion 
     SetActiveMapId(job.Group);
     RegisterInstalledRegion(job.Id, job.Group);
 
-    // The map imported becomes the page's open map, for the caller to show.
-    co_await CloseOpenMapAsync();
-    ensureAlive();
-    _database = std::make_shared<Data::MapDatabase>(target);
-    {
-        const std::shared_ptr<Data::MapDatabase> opening = _database;
-        MapWorkScope work(*this);
-        co_await opening->OpenAsync();
-    }
+    // The map imported becomes the page's open map, for the caller to show,
+    // unless a switch made meanwhile has opened another.
+    const OpenMapController::OpenOutcome opened = co_await _openMap.OpenImportedMapAsync(target);
     ensureAlive();
 
     if (_deletePbfAfterImport) {
         std::error_code ignored;
         if (std::filesystem::exists(*extract, ignored)) std::filesystem::remove(*extract, ignored);
     }
+    co_return opened == OpenMapController::OpenOutcome::Opened;
 }
 
 std::string MainPage::FormatDownloadError(std::exception_ptr error)
@@ -478,7 +445,7 @@ Platform::Task<void> MainPage::CleanupPartialData()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
-        co_await CloseOpenMapAsync();
+        co_await _openMap.CloseOpenMapAsync();
         if (alive.Expired() || !_currentJob) co_return;
         const std::string fileName = _currentJob->FileName;
         const auto work = [fileName] {

@@ -20,22 +20,22 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
     } catch (...) {
         Log("Basemap draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
     }
-    if (_renderer) {
+    if (Rendering::MapRenderer* renderer = _openMap.Renderer().get()) {
         try {
             // Only a view the cache has not seen yet: an empty result redrawn
             // would restart the download offer's wait and query again at frame rate.
-            if (!_renderer->HasData() && _renderer->NeedsRefresh() && sender.ActualWidth() > 0 &&
+            if (!renderer->HasData() && renderer->NeedsRefresh() && sender.ActualWidth() > 0 &&
                 sender.ActualHeight() > 0) {
                 RedrawMap();
             }
-            _renderer->Draw(args.DrawingSession, sender);
+            renderer->Draw(args.DrawingSession, sender);
             if (!std::isnan(_gpsLat)) {
-                DrawGpsMarker(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme,
+                DrawGpsMarker(args.DrawingSession, args.DrawingSession, renderer->Viewport, *renderer->Theme,
                               _gpsLat, _gpsLon, _gpsAccuracy, _heading);
             }
             // The data's licence asks for the credit wherever the map is shown.
-            if (_renderer->HasData()) {
-                Rendering::MapAttribution::Draw(args.DrawingSession, *_renderer->Theme,
+            if (renderer->HasData()) {
+                Rendering::MapAttribution::Draw(args.DrawingSession, *renderer->Theme,
                                                 static_cast<float>(_viewport.Width), static_cast<float>(_viewport.Height));
             }
         } catch (...) {

@@ -193,10 +193,10 @@ void MainPage::GpsAnimTimer_Tick()
 
 Platform::FireAndForget MainPage::EnsureGpsCache()
 {
-    if (!_renderer) co_return;
+    if (!_openMap.Renderer()) co_return;
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
-        co_await EnsureRendererCacheAsync();
+        co_await _openMap.EnsureRendererCacheAsync();
         if (alive.Expired()) co_return;
         if (MapCanvas) MapCanvas->Invalidate();
     } catch (...) {

@@ -13,7 +13,8 @@ Platform::FireAndForget MainPage::RedrawMap()
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         // With the zoom unchanged a moved view is drawn from the cache at once.
-        if (_renderer && std::fabs(_renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
+        const std::shared_ptr<Rendering::MapRenderer>& renderer = _openMap.Renderer();
+        if (renderer && std::fabs(renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
         std::string zoom = "Z";
         zoom += NumberText::Fixed(_viewport.Zoom, 0);
         TxtZoom->SetText(zoom);
@@ -25,8 +26,8 @@ Platform::FireAndForget MainPage::RedrawMap()
         TxtCoordinates->SetText(position);
         SaveViewport();
         ScheduleDownloadHereCheck();
-        if (_renderer) {
-            co_await EnsureRendererCacheAsync();
+        if (_openMap.Renderer()) {
+            co_await _openMap.EnsureRendererCacheAsync();
             if (alive.Expired()) co_return;
         }
         if (MapCanvas) MapCanvas->Invalidate();

@@ -42,12 +42,7 @@ void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEvent
     }
     SaveViewport();
     Platform::SuspendingDeferral deferral = e.SuspendingOperation.GetDeferral();
-    try {
-        // The connection is not shared: while an import or a cache query
-        // uses it off the UI thread, the checkpoint waits for the next time.
-        if (_database && _database->IsOpen() && _mapWorkInFlight == 0) _database->Checkpoint();
-    } catch (...) {
-    }
+    _openMap.CheckpointWhenIdle();
     deferral.Complete();
 }
 
@@ -67,31 +62,13 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
         saveFailure = std::current_exception();
     }
     if (_cts) _cts->Cancel();
-    if (_boxIndexBuild) _boxIndexBuild->Cancel();
     ReleaseDisplayRequest();
     // Before the canvas goes: no fix and no timer may reach it afterwards.
     if (_geolocator) StopGps();
-    if (_database) {
-        if (_mapWorkInFlight == 0) {
-            _database->Dispose();
-        } else {
-            DisposeDatabaseWhenIdle();
-        }
-    }
+    _openMap.DisposeWhenIdle();
     if (MapCanvas) MapCanvas->RemoveFromVisualTree();
     MapCanvas = nullptr;
     if (saveFailure) std::rethrow_exception(saveFailure);
-}
-
-Platform::FireAndForget MainPage::DisposeDatabaseWhenIdle()
-{
-    // The cancelled import (or a cache query) still uses it on its thread.
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const std::shared_ptr<Data::MapDatabase> database = _database;
-    co_await WaitForMapWorkAsync();
-    // The page gone meanwhile: the last holder of the database closes it.
-    if (alive.Expired()) co_return;
-    database->Dispose();
 }
 
 void MainPage::OnBackRequested(Platform::SystemNavigationManager&, Platform::BackRequestedEventArgs& e)

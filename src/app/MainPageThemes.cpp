@@ -101,7 +101,7 @@ void MainPage::LvThemes_ItemClick(Platform::ListView&, Platform::ItemClickEventA
     // its colours from the theme as it draws, so its cache stays and the
     // map is not blanked until a query ends.
     MapCanvas->SetClearColor(_theme->BackgroundColor);
-    if (_renderer) _renderer->Theme = _theme;
+    _openMap.SetTheme(_theme);
     RefreshThemeList();
     ThemePanel->SetVisibility(Visibility::Collapsed);
     RedrawMap();

@@ -75,9 +75,9 @@ struct DownloadsProbe {
     const std::optional<Download::MapRegion>& CurrentJob() const { return Page._currentJob; }
     Data::MapQuality SelectedQuality() const { return Page._selectedQuality; }
     void SetSelectedQuality(Data::MapQuality quality) const { Page._selectedQuality = quality; }
-    const std::shared_ptr<Data::MapDatabase>& Database() const { return Page._database; }
-    bool HasRenderer() const { return Page._renderer != nullptr; }
-    const std::optional<std::string>& ActiveMapId() const { return Page._activeMapId; }
+    const std::shared_ptr<Data::MapDatabase>& Database() const { return Page._openMap.Database(); }
+    bool HasRenderer() const { return Page._openMap.Renderer() != nullptr; }
+    const std::optional<std::string>& ActiveMapId() const { return Page._openMap.ActiveMapId(); }
     const Download::GeofabrikIndex::RegionPtr& OfferedRegion() const { return Page._downloadHereRegion; }
     bool HasBatchDots() const { return Page._batchDots.has_value(); }
     void DeletePbfAfterImport(bool value) const { Page._deletePbfAfterImport = value; }

@@ -53,7 +53,10 @@ struct GpsProbe {
     std::vector<std::string>& BrowseStack() { return Page._browseStack; }
     Platform::Grid& Panel(const char* name) { return Page._markup->Get<Platform::Grid>(name); }
     // Work on the open map off the UI thread, as an import or a cache query holds it.
-    std::unique_ptr<MainPage::MapWorkScope> MapWork() { return std::make_unique<MainPage::MapWorkScope>(Page); }
+    std::unique_ptr<OpenMapController::WorkScope> MapWork()
+    {
+        return std::make_unique<OpenMapController::WorkScope>(Page._openMap.BeginWork());
+    }
     const std::unique_ptr<Platform::CancellationTokenSource>& JobCancellation() { return Page._cts; }
 
     static void DrawMarker(Platform::CanvasDrawingSession& ds, const Rendering::MapViewport& viewport,

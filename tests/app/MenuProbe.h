@@ -54,7 +54,7 @@ struct MenuProbe {
     bool HasPendingMenuAction() const { return static_cast<bool>(Page._pendingMenuAction); }
 
     const Rendering::MapTheme& Theme() const { return *Page._theme; }
-    const std::shared_ptr<Rendering::MapRenderer>& Renderer() const { return Page._renderer; }
+    const std::shared_ptr<Rendering::MapRenderer>& Renderer() const { return Page._openMap.Renderer(); }
     Download::GeofabrikIndex& Catalog() const { return *Page._catalog; }
     Download::GeofabrikGeoIndex& GeometryIndex() const { return *Page._geometryIndex; }
     Platform::Task<void> LoadOutlines() const { return Page._geometryIndex->LoadAsync(*Page._catalog); }

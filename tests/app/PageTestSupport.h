@@ -37,9 +37,9 @@ struct MainPageProbe {
     MainPage& Page;
 
     Rendering::MapViewport& Viewport() { return Page._viewport; }
-    const std::shared_ptr<Rendering::MapRenderer>& Renderer() { return Page._renderer; }
-    const std::shared_ptr<Data::MapDatabase>& Database() { return Page._database; }
-    const std::optional<std::string>& ActiveMapId() { return Page._activeMapId; }
+    const std::shared_ptr<Rendering::MapRenderer>& Renderer() { return Page._openMap.Renderer(); }
+    const std::shared_ptr<Data::MapDatabase>& Database() { return Page._openMap.Database(); }
+    const std::optional<std::string>& ActiveMapId() { return Page._openMap.ActiveMapId(); }
     const MainPage::ElementEntry* Entry(int number)
     {
         for (const auto& entry : MainPage::ElementTable()) {
@@ -49,8 +49,8 @@ struct MainPageProbe {
     }
     bool IsIdle() const
     {
-        return Page._mapWorkInFlight == 0 && !Page.IsBasemapLoading &&
-               (!Page._renderer || !Page._renderer->IsRefreshing);
+        return Page._openMap.IsIdle() && !Page.IsBasemapLoading &&
+               (!Page._openMap.Renderer() || !Page._openMap.Renderer()->IsRefreshing);
     }
     bool ContentLoaded() const { return Page._contentLoaded; }
     bool CatalogueLoading() const { return Page._catalog && Page._catalog->IsLoading(); }
