@@ -121,29 +121,6 @@ struct MainPageProbe {
 
 namespace Testing {
 
-
-// The lines of startup.log without their time stamps.
-inline std::vector<std::string> LogMessages()
-{
-    std::vector<std::string> messages;
-    std::istringstream lines(ReadBytes(StartupLog::Path()));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t blank = line.find(' ', line.size() > 19 && line[4] == '-' ? 11 : 0);
-        messages.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
-    }
-    return messages;
-}
-
-inline bool LogHas(std::string_view message)
-{
-    for (const std::string& line : LogMessages()) {
-        if (line == message) return true;
-    }
-    return false;
-}
-
 // The widget as its window draws it, once the window has drawn a frame that
 // takes in the last changes of style and layout.
 inline std::unique_ptr<Platform::CanvasRenderTarget> Snapshot(Gtk::Widget& widget)

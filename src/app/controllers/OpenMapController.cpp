@@ -280,7 +280,9 @@ Platform::Task<bool> OpenMapController::RestoreActiveMapAsync()
     if (alive.Expired() || !path) co_return false;
     std::error_code missing;
     if (!std::filesystem::exists(*path, missing)) co_return false;
-    const Attempt attempt = co_await OpenAsync(Opening{*_activeMapId, *path, OpenCheck::None});
+    // Named: a temporary in the await would be destroyed twice (GCC 12).
+    Opening opening{*_activeMapId, *path, OpenCheck::None};
+    const Attempt attempt = co_await OpenAsync(std::move(opening));
     co_return !alive.Expired() && !attempt.Failure && attempt.Outcome == OpenOutcome::Opened;
 }
 
