@@ -11,10 +11,8 @@
 #include "basemap/NaturalEarthIndex.h"
 #include "basemap/RegionPickerLayer.h"
 #include "basemap/WorldBasemapRenderer.h"
-#include "data/BrokenMapFile.h"
 #include "data/ImportProgress.h"
 #include "data/MapBounds.h"
-#include "data/MapDatabase.h"
 #include "data/MapQuality.h"
 #include "download/GeofabrikGeoIndex.h"
 #include "download/GeofabrikIndex.h"
@@ -52,7 +50,6 @@
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/ToggleSwitch.h"
 #include "platform/ui/TranslateTransform.h"
-#include "rendering/MapRenderer.h"
 #include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 

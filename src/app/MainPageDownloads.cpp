@@ -5,6 +5,7 @@
 #include "app/ImportFailedException.h"
 #include "app/MapDisplayText.h"
 #include "app/NumberText.h"
+#include "data/MapDatabase.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/HttpStatusException.h"

@@ -3,6 +3,8 @@
 
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
+#include "data/BrokenMapFile.h"
+#include "data/MapDatabase.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
 #include "platform/ui/MessageDialog.h"

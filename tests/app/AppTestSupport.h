@@ -122,4 +122,16 @@ inline bool LogHas(std::string_view message)
     return false;
 }
 
+// The start-up's steps in the log, each failure to open as "DB error".
+inline std::vector<std::string> PageLines()
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : LogMessages()) {
+        if (line.ends_with("...") || line.starts_with("DB error") || line == "Startup complete.") {
+            lines.push_back(line.starts_with("DB error") ? "DB error" : line);
+        }
+    }
+    return lines;
+}
+
 } // namespace Kelvane::Testing

@@ -41,17 +41,6 @@ protected:
         }
         return {};
     }
-
-    std::vector<std::string> PageLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : LogMessages()) {
-            if (line.ends_with("...") || line.starts_with("DB error") || line == "Startup complete.") {
-                lines.push_back(line.starts_with("DB error") ? "DB error" : line);
-            }
-        }
-        return lines;
-    }
 };
 
 TEST_F(StartupTests, WithoutMapsTheManagerOpensOnTheRegionBrowser)

@@ -37,6 +37,12 @@ std::string MessageOf(std::exception_ptr error)
     }
 }
 
+// Why a map that is kept could not be opened.
+std::string KeptMapText(const std::string& mapId, std::exception_ptr failure)
+{
+    return "The map '" + mapId + "' could not be opened and was kept: " + Platform::FailureHooks::Describe(failure);
+}
+
 } // namespace
 
 struct OpenMapController::Opening {
@@ -280,7 +286,7 @@ Platform::Task<bool> OpenMapController::RestoreActiveMapAsync()
     if (alive.Expired() || !path) co_return false;
     std::error_code missing;
     if (!std::filesystem::exists(*path, missing)) co_return false;
-    // Named: a temporary in the await would be destroyed twice (GCC 12).
+    // Named: GCC 12 destroys a temporary of an await expression twice.
     Opening opening{*_activeMapId, *path, OpenCheck::None};
     const Attempt attempt = co_await OpenAsync(std::move(opening));
     co_return !alive.Expired() && !attempt.Failure && attempt.Outcome == OpenOutcome::Opened;
@@ -367,11 +373,6 @@ Platform::Task<OpenMapController::StartupResult> OpenMapController::StartAsync(b
         }
     }
     co_return StartupResult{StartupOutcome::NoMapShown, std::nullopt};
-}
-
-std::string OpenMapController::KeptMapText(const std::string& mapId, std::exception_ptr failure) const
-{
-    return "The map '" + mapId + "' could not be opened and was kept: " + Platform::FailureHooks::Describe(failure);
 }
 
 std::string OpenMapController::PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,

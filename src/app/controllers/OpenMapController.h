@@ -110,7 +110,9 @@ public:
     // A build of its box tables is cancelled first.
     Platform::Task<void> CloseOpenMapAsync();
     // Builds the open map's box tables on the pool, on a connection of its
-    // own, when the map has none. Counted as work on the open map.
+    // own, when the map has none: once it is shown, after an import as for
+    // a map made before them. Views are drawn from the specified queries
+    // meanwhile, with the same rows. Counted as work on the open map.
     Platform::FireAndForget BuildBoxIndexAsync();
 
     // Settles what interrupted imports left, registers unlisted map files,
@@ -126,7 +128,7 @@ public:
     // its own failure. Nothing is open after a failure.
     Platform::Task<OpenResult> SwitchToMap(std::string mapId);
     // The map a job has just imported, open in place of the one before, yet
-    // without its renderer (MakeRenderer shows it). Throws what the opening
+    // without its renderer (MakeRenderer makes it when the map is shown). Throws what the opening
     // threw; nothing is open then.
     Platform::Task<OpenOutcome> OpenImportedMapAsync(std::filesystem::path path);
     // The renderer of the open map, made when it has none, and the map's
@@ -161,7 +163,6 @@ private:
     // opens on the pool, checked, and given its renderer.
     Platform::Task<Attempt> OpenAsync(Opening opening);
     Platform::FireAndForget DisposeDatabaseWhenIdle();
-    std::string KeptMapText(const std::string& mapId, std::exception_ptr failure) const;
 
     Platform::LifetimeGuard _lifetime;
     Rendering::MapViewport& _viewport;

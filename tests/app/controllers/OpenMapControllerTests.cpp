@@ -92,18 +92,6 @@ protected:
     }
     void WaitUntilIdle() { ASSERT_TRUE(IterateUntil([&] { return Controller().IsIdle(); })); }
 
-    // The start-up's steps in the log.
-    std::vector<std::string> PageLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : LogMessages()) {
-            if (line.ends_with("...") || line.starts_with("DB error") || line == "Startup complete.") {
-                lines.push_back(line.starts_with("DB error") ? "DB error" : line);
-            }
-        }
-        return lines;
-    }
-
     // Liechtenstein and Zurich installed, Liechtenstein the active one.
     void InstallLiechtensteinAndZurich()
     {
