@@ -193,11 +193,11 @@ TEST_F(OpenMapStartupTests, ADamagedActiveMapIsDeletedAndTheNextOneShown)
     EXPECT_EQ(Controller().Database()->Path(), MapFile("zurich"));
 }
 
-class BrokenActiveMapTests : public OpenMapStartupTests, public ::testing::WithParamInterface<BrokenMapCase> {};
+class OpenMapBrokenActiveMapTests : public OpenMapStartupTests, public ::testing::WithParamInterface<BrokenMapCase> {};
 
 // The active map broken: it goes (or moves aside) with its records, the log
 // and a text for the user say so, and the next map is shown.
-TEST_P(BrokenActiveMapTests, IsSettledSaidAndTheNextMapShown)
+TEST_P(OpenMapBrokenActiveMapTests, IsSettledSaidAndTheNextMapShown)
 {
     InstallBrokenMapBesideZurich(GetParam(), "broken");
     const auto started = Start();
@@ -209,7 +209,7 @@ TEST_P(BrokenActiveMapTests, IsSettledSaidAndTheNextMapShown)
     EXPECT_EQ(Controller().Database()->Path(), MapFile("zurich"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenActiveMapTests, ::testing::ValuesIn(BrokenMapCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, OpenMapBrokenActiveMapTests, ::testing::ValuesIn(BrokenMapCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(OpenMapStartupTests, InterruptedImportsAreSettledBeforeTheMapFilesAreRegistered)
@@ -346,11 +346,11 @@ TEST_F(OpenMapSwitchTests, AMapWhoseFileWentIsPurgedWhenSwitchedTo)
     EXPECT_FALSE(Controller().ActiveMapId());
 }
 
-class BrokenMapUseTests : public OpenMapSwitchTests, public ::testing::WithParamInterface<BrokenMapCase> {};
+class OpenMapBrokenMapUseTests : public OpenMapSwitchTests, public ::testing::WithParamInterface<BrokenMapCase> {};
 
 // "Use" on a broken map: it goes (or moves aside) with its records, the log
 // says so and the failure says why.
-TEST_P(BrokenMapUseTests, SettlesTheMapAndSaysWhy)
+TEST_P(OpenMapBrokenMapUseTests, SettlesTheMapAndSaysWhy)
 {
     InstallBrokenMapBesideZurich(GetParam(), "zurich");
     Start();
@@ -361,7 +361,7 @@ TEST_P(BrokenMapUseTests, SettlesTheMapAndSaysWhy)
     EXPECT_FALSE(Controller().Database());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenMapUseTests, ::testing::ValuesIn(BrokenMapCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, OpenMapBrokenMapUseTests, ::testing::ValuesIn(BrokenMapCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(OpenMapSwitchTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
