@@ -40,7 +40,6 @@
 #include "platform/ui/CanvasControl.h"
 #include "platform/ui/ElementKind.h"
 #include "platform/ui/Grid.h"
-#include "platform/ui/IComponentConnector.h"
 #include "platform/ui/ItemClickEventArgs.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/Markup.h"
@@ -85,19 +84,8 @@ namespace Kelvane {
 //
 // Needs a current Platform::Application and Platform::Window when it is made:
 // it hooks their lifecycle events.
-class MainPage final : public Platform::Page, public Platform::IComponentConnector {
+class MainPage final : public Platform::Page {
 public:
-    // One element of the page markup: its connection number, its name (the
-    // object id in the markup) and its kind.
-    struct ElementEntry {
-        int Number;
-        const char* Name;
-        Platform::ElementKind Kind;
-        // Part of the installed-maps row template: connected once per row.
-        bool InRowTemplate = false;
-    };
-    static const std::array<ElementEntry, 62>& ElementTable() noexcept;
-
     // The markup file in the assets folder.
     static constexpr std::string_view MarkupFileName = "MainPage.ui";
 
@@ -110,14 +98,12 @@ public:
     // "HH:mm:ss.fff <message>" into startup.log; never fails.
     static void Log(std::string_view message);
 
-    // Stores the element in its field and subscribes its handlers.
-    void Connect(int connectionId, Platform::DependencyObject& target) override;
-
 private:
     friend struct MainPageProbe; // the page tests
     friend struct MenuProbe; // the tests of the menu, the panels and the details dialog
 
     // Construction (MainPage.cpp).
+    // Loads the markup and binds each element field to the element of its name.
     void InitializeComponent();
     Platform::ListViewRow BuildMapRow(const std::any& item);
     void LayoutPanels(double width, double height);
@@ -390,7 +376,7 @@ private:
     std::deque<std::string> _mapNotices;
     bool _showingMapNotices = false;
 
-    // The element fields, in the order of the element table. The markup owns the elements.
+    // The elements, each bound to the markup's element of its name. The markup owns them.
     Platform::CanvasControl* MapCanvas = nullptr;
     Platform::Button* BtnMapManager = nullptr;
     Platform::Button* BtnDownloadHere = nullptr;
@@ -441,8 +427,6 @@ private:
     Platform::Button* BtnZoomOut = nullptr;
     Platform::Button* BtnGps = nullptr;
     Platform::TextBlock* GpsIcon = nullptr;
-
-    bool _contentLoaded = false;
 
     // Markup glue: the loaded page markup, the row template's text and the
     // converters of the installed-maps rows.
