@@ -2,18 +2,40 @@
 // long-lived objects, the lifecycle hooks.
 #include "app/MainPage.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/StartupLog.h"
+#include "basemap/RegionPickerLayer.h"
+#include "basemap/WorldBasemapRenderer.h"
 #include "download/DownloadServer.h"
+#include "download/GeofabrikGeoIndex.h"
+#include "download/MapDownloadManager.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackRequestedEventArgs.h"
 #include "platform/app/DisplayRequest.h"
+#include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/app/VisibilityChangedEventArgs.h"
 #include "platform/app/Window.h"
+#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/DispatcherTimer.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/storage/DamagedSettingsException.h"
 #include "platform/storage/SettingsStore.h"
-#include "platform/ui/DependencyObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Rectangle.h"
 #include "platform/ui/SolidColorBrush.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
+#include "rendering/MapTheme.h"
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -87,6 +109,8 @@ std::function<void(Sender&, Args&)> Handler(Page* page, R (Page::*method)(Sender
 } // namespace
 
 MainPage::MainPage()
+    : _basemap(std::make_shared<Basemap::WorldBasemapRenderer>()), _theme(&Rendering::MapTheme::Light()),
+      _worldMapLayer(std::make_unique<Basemap::RegionPickerLayer>())
 {
     InitializeComponent();
 

@@ -2,59 +2,22 @@
 
 #include "app/BoolToActiveColorConverter.h"
 #include "app/BoolToFontWeightConverter.h"
-#include "app/DownloadedMapItem.h"
-#include "app/OrderedStringMap.h"
-#include "app/OrderedStringSet.h"
-#include "basemap/NaturalEarthCountry.h"
-#include "basemap/GeoToCanvas.h"
 #include "basemap/NaturalEarthIndex.h"
-#include "basemap/RegionPickerLayer.h"
-#include "basemap/WorldBasemapRenderer.h"
 #include "data/BrokenMapFile.h"
-#include "data/ImportProgress.h"
 #include "data/MapBounds.h"
-#include "data/MapDatabase.h"
 #include "data/MapQuality.h"
-#include "download/GeofabrikGeoIndex.h"
+#include "download/DownloadServer.h"
 #include "download/GeofabrikIndex.h"
-#include "download/MapDownloadManager.h"
 #include "download/MapRegion.h"
-#include "platform/app/BackRequestedEventArgs.h"
-#include "platform/app/BuildDate.h"
-#include "platform/app/PackageVersion.h"
 #include "platform/app/Page.h"
-#include "platform/app/SuspendingEventArgs.h"
-#include "platform/app/VisibilityChangedEventArgs.h"
-#include "platform/async/CancellationTokenSource.h"
-#include "platform/async/DispatcherTimer.h"
 #include "platform/async/FireAndForget.h"
 #include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/events/Event.h"
-#include "platform/sensors/CompassReadingChangedEventArgs.h"
-#include "platform/sensors/Geocoordinate.h"
-#include "platform/sensors/PositionChangedEventArgs.h"
-#include "platform/ui/Border.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CanvasControl.h"
-#include "platform/ui/ElementKind.h"
-#include "platform/ui/Grid.h"
-#include "platform/ui/ItemClickEventArgs.h"
-#include "platform/ui/ListView.h"
-#include "platform/ui/Markup.h"
-#include "platform/ui/ProgressBar.h"
-#include "platform/ui/Rectangle.h"
-#include "platform/ui/StackPanel.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TextBlock.h"
-#include "platform/ui/ToggleSwitch.h"
-#include "platform/ui/TranslateTransform.h"
-#include "rendering/MapRenderer.h"
-#include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 
-#include <array>
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -67,14 +30,75 @@
 #include <string_view>
 #include <vector>
 
+namespace Kelvane {
+class OrderedStringMap;
+class OrderedStringSet;
+} // namespace Kelvane
+
+namespace Kelvane::Basemap {
+struct GeoToCanvas;
+class RegionPickerLayer;
+class WorldBasemapRenderer;
+} // namespace Kelvane::Basemap
+
+namespace Kelvane::Data {
+struct ImportProgress;
+class MapDatabase;
+} // namespace Kelvane::Data
+
+namespace Kelvane::Download {
+struct DownloadProgress;
+class GeofabrikGeoIndex;
+class MapDownloadManager;
+} // namespace Kelvane::Download
+
 namespace Kelvane::Platform {
 class Application;
+struct BackRequestedEventArgs;
+class Border;
+struct BuildDate;
+class Button;
+class CancellationToken;
+class CancellationTokenSource;
+class CanvasControl;
+struct CanvasDrawEventArgs;
+class CanvasDrawingSession;
+struct Color;
 class Compass;
+struct CompassReadingChangedEventArgs;
 class DisplayRequest;
+class DispatcherTimer;
+struct Geocoordinate;
 class Geolocator;
+class Grid;
+class ICanvasResourceCreator;
+struct ItemClickEventArgs;
+class ListView;
+class ListViewRow;
+struct ManipulationDeltaRoutedEventArgs;
+class Markup;
+struct PackageVersion;
+struct PointerRoutedEventArgs;
+struct PositionChangedEventArgs;
+class ProgressBar;
+class Rectangle;
+struct SizeChangedEventArgs;
+class StackPanel;
+class Storyboard;
+struct SuspendingEventArgs;
 class SystemNavigationManager;
+struct TappedRoutedEventArgs;
+class TextBlock;
+class ToggleSwitch;
+class TranslateTransform;
+struct VisibilityChangedEventArgs;
 class Window;
 } // namespace Kelvane::Platform
+
+namespace Kelvane::Rendering {
+class MapRenderer;
+struct MapTheme;
+} // namespace Kelvane::Rendering
 
 namespace Kelvane {
 
@@ -105,6 +129,7 @@ private:
     // Construction (MainPage.cpp).
     // Loads the markup and binds each element field to the element of its name.
     void InitializeComponent();
+    // An installed-maps row from the row template, its elements bound by name.
     Platform::ListViewRow BuildMapRow(const std::any& item);
     void LayoutPanels(double width, double height);
     // The extract provider's address for the catalogue objects, read afresh at every request.
@@ -315,7 +340,7 @@ private:
     std::shared_ptr<Rendering::MapRenderer> _renderer;
     std::shared_ptr<Data::MapDatabase> _database;
     // Shared so that a load outlives the page it was started for.
-    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
+    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap;
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
     std::unique_ptr<Platform::CancellationTokenSource> _cts;
     std::shared_ptr<Platform::Geolocator> _geolocator;
@@ -353,7 +378,8 @@ private:
     std::unique_ptr<Basemap::NaturalEarthIndex> _countries;
     std::vector<std::string> _browseStack;
     std::vector<std::string> _worldLevelStack;
-    const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
+    // The light theme until the settings name another.
+    const Rendering::MapTheme* _theme;
     std::function<void()> _pendingMenuAction;
     std::optional<Basemap::NaturalEarthIndex::CountryList> _worldShapes;
     std::optional<Download::GeofabrikIndex::RegionList> _worldSubRegions;
@@ -530,7 +556,7 @@ private:
     // Counts the levels shown, so that a level's geometry is built once for
     // it and for the canvas size, not for every frame.
     std::uint64_t _worldLevelGeneration = 0;
-    Basemap::RegionPickerLayer _worldMapLayer;
+    std::unique_ptr<Basemap::RegionPickerLayer> _worldMapLayer;
 };
 
 // One use of the open map's database off the UI thread, for as long as the

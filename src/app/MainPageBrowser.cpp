@@ -3,6 +3,11 @@
 #include "app/MainPage.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/network/HttpRequestException.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ItemClickEventArgs.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/TextBlock.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>

@@ -1,8 +1,12 @@
 // A frame of the map canvas: the world basemap, the map, the position marker.
 #include "app/MainPage.h"
 
+#include "basemap/WorldBasemapRenderer.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/CanvasControl.h"
 #include "rendering/MapAttribution.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <cmath>
 

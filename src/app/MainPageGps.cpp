@@ -5,10 +5,20 @@
 #include "app/MainPage.h"
 
 #include "platform/app/DisplayRequest.h"
+#include "platform/async/DispatcherTimer.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/sensors/Compass.h"
+#include "platform/sensors/CompassReadingChangedEventArgs.h"
+#include "platform/sensors/Geocoordinate.h"
 #include "platform/sensors/Geolocator.h"
+#include "platform/sensors/PositionChangedEventArgs.h"
 #include "platform/time/UtcClock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,6 +3,10 @@
 
 #include "app/NumberText.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
 
 #include <cmath>
 

@@ -2,10 +2,18 @@
 // suspended and resumed, the page unloaded, the back request.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringMap.h"
+#include "data/MapDatabase.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackRequestedEventArgs.h"
+#include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/app/VisibilityChangedEventArgs.h"
 #include "platform/app/Window.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
 
 namespace Kelvane {
 

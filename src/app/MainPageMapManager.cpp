@@ -2,18 +2,29 @@
 // and removing a map that fails to open.
 #include "app/MainPage.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
 #include "app/PageSettings.h"
 #include "data/BrokenMapError.h"
 #include "data/InterruptedImport.h"
+#include "data/MapDatabase.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/async/ThreadPool.h"
-#include "platform/storage/MapsFolder.h"
 #include "platform/sqlite/SqliteException.h"
+#include "platform/storage/MapsFolder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <sqlite3.h>
 

@@ -2,9 +2,19 @@
 #include "app/MainPage.h"
 
 #include "app/NumberText.h"
+#include "download/GeofabrikGeoIndex.h"
 #include "download/MapDownloadManager.h"
+#include "platform/app/BuildDate.h"
+#include "platform/app/PackageVersion.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
 
 #include <algorithm>
 #include <array>

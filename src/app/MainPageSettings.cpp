@@ -2,7 +2,10 @@
 #include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
 #include "app/MapFileRegistration.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
 #include "app/PageSettings.h"
+#include "rendering/MapTheme.h"
 
 namespace Kelvane {
 

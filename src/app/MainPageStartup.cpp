@@ -2,14 +2,21 @@
 // other installed maps, or open the map manager.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringMap.h"
 #include "app/StartupFailureText.h"
 #include "data/BrokenMapFile.h"
 #include "data/InterruptedImport.h"
+#include "data/MapDatabase.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/LocalFolder.h"
 #include "platform/storage/MapsFolder.h"
 #include "platform/storage/SettingsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <filesystem>
 #include <optional>

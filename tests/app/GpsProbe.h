@@ -1,7 +1,15 @@
 #pragma once
 
 #include "PageTestSupport.h"
+#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/DispatcherTimer.h"
+#include "platform/sensors/Geocoordinate.h"
 #include "platform/time/UtcClock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapTheme.h"
 
 namespace Kelvane {
 

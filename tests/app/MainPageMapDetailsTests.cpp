@@ -2,6 +2,7 @@
 #include "MenuProbe.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "platform/ui/ContentDialog.h"
 #include "support/SharedData.h"
 

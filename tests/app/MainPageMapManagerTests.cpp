@@ -2,6 +2,7 @@
 #include "HeldCatalogueServer.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"

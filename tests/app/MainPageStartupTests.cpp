@@ -1,6 +1,7 @@
 #include "BrokenMapCases.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "data/InterruptedImport.h"
 #include "platform/storage/AssetFolder.h"

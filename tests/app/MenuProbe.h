@@ -2,6 +2,20 @@
 
 #include "app/MainPage.h"
 #include "app/ThemeListItem.h"
+#include "download/GeofabrikGeoIndex.h"
+#include "platform/app/BuildDate.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <gtk/gtk.h>
 
