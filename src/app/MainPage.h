@@ -5,6 +5,7 @@
 #include "app/DownloadedMapItem.h"
 #include "app/OrderedStringMap.h"
 #include "app/OrderedStringSet.h"
+#include "app/controllers/GpsController.h"
 #include "basemap/NaturalEarthCountry.h"
 #include "basemap/GeoToCanvas.h"
 #include "basemap/NaturalEarthIndex.h"
@@ -32,9 +33,6 @@
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/events/Event.h"
-#include "platform/sensors/CompassReadingChangedEventArgs.h"
-#include "platform/sensors/Geocoordinate.h"
-#include "platform/sensors/PositionChangedEventArgs.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasControl.h"
@@ -70,9 +68,7 @@
 
 namespace Kelvane::Platform {
 class Application;
-class Compass;
 class DisplayRequest;
-class Geolocator;
 class SystemNavigationManager;
 class Window;
 } // namespace Kelvane::Platform
@@ -100,9 +96,6 @@ public:
 
     // The markup file in the assets folder.
     static constexpr std::string_view MarkupFileName = "MainPage.ui";
-
-    // A compass heading is ignored this long after a GPS course (in UtcClock::Ticks).
-    static constexpr std::int64_t GpsCourseHoldTicks = 40'000'000;
 
     MainPage();
     ~MainPage() override;
@@ -175,31 +168,18 @@ private:
     void MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args);
     Platform::FireAndForget EnsureWorldBasemapAsync();
 
-    // GPS, compass and the position marker (MainPageGps.cpp).
+    // GPS on the page (MainPageGps.cpp): the controller's state applied.
     friend struct GpsProbe; // the GPS and lifecycle page tests
-    Platform::FireAndForget StartGps();
+    void HookGps();
+    void StartGps();
     void StopGps();
-    void OnGpsPositionChanged(Platform::Geolocator& sender, Platform::PositionChangedEventArgs& e);
-    void OnPositionUpdate(const Platform::Geocoordinate& coordinate);
-    void GpsAnimTimer_Tick();
+    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget EnsureGpsCache();
-    Platform::FireAndForget StartCompass();
-    void OnCompassReadingChanged(Platform::Compass& sender, Platform::CompassReadingChangedEventArgs& e);
-    void OnCompassHeading(double heading);
-    void StopCompass();
-    void StartHeadingTimer();
-    void HeadingTimer_Tick();
     void UpdateGpsIndicator();
-    void StartGpsBlink();
-    void GpsBlinkTimer_Tick();
     void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
-    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    static void DrawGpsMarker(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
-                              const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
-                              double lon, double accuracy, double heading);
 
     // Side menu, preferences and cache clearing (MainPageMenu.cpp).
     void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -332,27 +312,9 @@ private:
     std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
     std::unique_ptr<Platform::CancellationTokenSource> _cts;
-    std::shared_ptr<Platform::Geolocator> _geolocator;
-    double _gpsLat = NaN;
-    double _gpsLon = NaN;
-    double _gpsAccuracy = 0;
-    bool _followGps = false;
-    bool _gpsCentered = false;
-    double _targetLat = NaN;
-    double _targetLon = NaN;
-    double _targetAccuracy = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsAnimTimer;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsBlinkTimer;
-    bool _gpsBlinkOn = false;
-    std::shared_ptr<Platform::Compass> _compass;
-    double _heading = NaN;
-    double _targetHeading = NaN;
-    std::int64_t _lastGpsCourseTicks = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _headingTimer;
-    bool _keepDisplayOn = true;
+    GpsController _gps{_viewport};
     std::unique_ptr<Platform::DisplayRequest> _displayRequest;
     bool _displayRequestActive = false;
-    bool _gpsWanted = false;
     bool _deletePbfAfterImport = false;
     bool _isDragging = false;
     float _lastPointerX = 0;
@@ -459,9 +421,6 @@ private:
     Platform::Event<>::Subscription _resumingHook = 0;
     Platform::Event<>::Subscription _visibilityHook = 0;
     Platform::Event<>::Subscription _backHook = 0;
-    // The page's handlers on the location source and the compass.
-    Platform::Event<>::Subscription _gpsPositionHook = 0;
-    Platform::Event<>::Subscription _compassHook = 0;
 
     // The handlers the side menu and the theme list hook in code, kept so
     // that each is hooked at most once.

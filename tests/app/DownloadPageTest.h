@@ -2,6 +2,7 @@
 
 #include "app/BrowseRegionItem.h"
 #include "app/InstalledMapRecords.h"
+#include "app/controllers/GpsControllerProbe.h"
 #include "app/MainPage.h"
 #include "download/DownloadServer.h"
 #include "platform/app/DisplayRequest.h"
@@ -55,8 +56,7 @@ struct DownloadsProbe {
 
     void SetGps(double lat, double lon) const
     {
-        Page._gpsLat = lat;
-        Page._gpsLon = lon;
+        GpsControllerProbe{Page._gps}.SetPosition(lat, lon);
     }
     void SetZoom(double zoom) const { Page._viewport.Zoom = zoom; }
     void CenterOn(double lat, double lon) const

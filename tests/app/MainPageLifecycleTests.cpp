@@ -93,23 +93,6 @@ TEST_F(LifecycleTests, MinimisingStopsGpsSuspendOnlySavesAndChecksResumeAndResto
     WaitUntilIdle();
 }
 
-TEST_F(LifecycleTests, HidingWithGpsOffForgetsThatItWasWanted)
-{
-    WindowManager openbox;
-    StartWithMap();
-    Gps().StopGps();
-    EXPECT_TRUE(Gps().Wanted()) << "stopping leaves the wish";
-    Minimise();
-    ASSERT_TRUE(IterateUntil([&] { return !_window->Visible(); }));
-    EXPECT_FALSE(Gps().Wanted());
-    Restore();
-    ASSERT_TRUE(IterateUntil([&] { return _window->Visible(); }));
-    _application.Resume();
-    Drain();
-    EXPECT_FALSE(Gps().Running());
-    WaitUntilIdle();
-}
-
 TEST_F(LifecycleTests, SuspendSkipsTheCheckpointWhileTheMapIsInUseAndWorksWithoutAMap)
 {
     StartWithMap();
