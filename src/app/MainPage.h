@@ -59,7 +59,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -298,8 +297,6 @@ private:
     void DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSession,
                              Platform::ICanvasResourceCreator& resourceCreator,
                              const Basemap::GeoToCanvas& transform);
-
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
     // Whether the page still exists, for coroutines that resume after a wait.
     Platform::LifetimeGuard _lifetime;

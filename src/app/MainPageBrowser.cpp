@@ -8,7 +8,6 @@
 #include <gtkmm/label.h>
 #include <simdjson.h>
 
-#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -108,7 +107,7 @@ Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string
 
     std::vector<BrowseRegionItem> items;
     const std::optional<GpsMarker> marker = parentId ? std::nullopt : _gps.Marker();
-    if (marker && !std::isnan(marker->Lon)) {
+    if (marker) {
         co_await _catalog->LoadBboxesAsync();
         if (alive.Expired()) co_return;
         if (const auto region = _catalog->FindRegionAt(marker->Lat, marker->Lon)) {

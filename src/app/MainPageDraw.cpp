@@ -4,8 +4,6 @@
 #include "platform/async/FailureHooks.h"
 #include "rendering/MapAttribution.h"
 
-#include <cmath>
-
 namespace Kelvane {
 
 void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args)
@@ -30,7 +28,9 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
                 RedrawMap();
             }
             _renderer->Draw(args.DrawingSession, sender);
-            if (marker) marker->Draw(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme);
+            if (marker) {
+                marker->Draw(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme);
+            }
             // The data's licence asks for the credit wherever the map is shown.
             if (_renderer->HasData()) {
                 Rendering::MapAttribution::Draw(args.DrawingSession, *_renderer->Theme,
