@@ -50,8 +50,8 @@ GpsController::GpsController(Rendering::MapViewport& viewport) : _viewport(viewp
 
 GpsController::~GpsController()
 {
-    if (_geolocator) _geolocator->PositionChanged -= _gpsPositionHook;
-    StopCompass();
+    // First of all: a start that wakes while the members go must see the controller gone.
+    _lifetime.End();
 }
 
 Platform::FireAndForget GpsController::Start()
