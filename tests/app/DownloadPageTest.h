@@ -58,6 +58,8 @@ struct DownloadsProbe {
     {
         GpsControllerProbe{Page._gps}.SetPosition(lat, lon);
     }
+    // A fix as the location source reports it.
+    void Fix(double lat, double lon) const { GpsControllerProbe{Page._gps}.Fix(lat, lon, 10); }
     void SetZoom(double zoom) const { Page._viewport.Zoom = zoom; }
     void CenterOn(double lat, double lon) const
     {
