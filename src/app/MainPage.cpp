@@ -154,10 +154,11 @@ MainPage::MainPage()
     };
     readSettings([this] {
         _theme = &LoadTheme();
-        _keepDisplayOn = LoadKeepDisplayOn();
+        _gps.SetKeepDisplayOn(LoadKeepDisplayOn());
         _deletePbfAfterImport = LoadDeletePbfAfterImport();
     });
 
+    HookGps();
     Loaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Loaded(sender, e); };
     Unloaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Unloaded(sender, e); };
     try {

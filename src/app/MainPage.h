@@ -2,6 +2,7 @@
 
 #include "app/BoolToActiveColorConverter.h"
 #include "app/BoolToFontWeightConverter.h"
+#include "app/controllers/GpsController.h"
 #include "basemap/NaturalEarthIndex.h"
 #include "data/BrokenMapFile.h"
 #include "data/MapBounds.h"
@@ -23,7 +24,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,12 +64,8 @@ class CanvasControl;
 struct CanvasDrawEventArgs;
 class CanvasDrawingSession;
 struct Color;
-class Compass;
-struct CompassReadingChangedEventArgs;
 class DisplayRequest;
 class DispatcherTimer;
-struct Geocoordinate;
-class Geolocator;
 class Grid;
 class ICanvasResourceCreator;
 struct ItemClickEventArgs;
@@ -79,7 +75,6 @@ struct ManipulationDeltaRoutedEventArgs;
 class Markup;
 struct PackageVersion;
 struct PointerRoutedEventArgs;
-struct PositionChangedEventArgs;
 class ProgressBar;
 class Rectangle;
 struct SizeChangedEventArgs;
@@ -112,9 +107,6 @@ class MainPage final : public Platform::Page {
 public:
     // The markup file in the assets folder.
     static constexpr std::string_view MarkupFileName = "MainPage.ui";
-
-    // A compass heading is ignored this long after a GPS course (in UtcClock::Ticks).
-    static constexpr std::int64_t GpsCourseHoldTicks = 40'000'000;
 
     MainPage();
     ~MainPage() override;
@@ -186,31 +178,18 @@ private:
     void MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args);
     Platform::FireAndForget EnsureWorldBasemapAsync();
 
-    // GPS, compass and the position marker (MainPageGps.cpp).
+    // GPS on the page (MainPageGps.cpp): the controller's state applied.
     friend struct GpsProbe; // the GPS and lifecycle page tests
-    Platform::FireAndForget StartGps();
+    void HookGps();
+    void StartGps();
     void StopGps();
-    void OnGpsPositionChanged(Platform::Geolocator& sender, Platform::PositionChangedEventArgs& e);
-    void OnPositionUpdate(const Platform::Geocoordinate& coordinate);
-    void GpsAnimTimer_Tick();
+    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget EnsureGpsCache();
-    Platform::FireAndForget StartCompass();
-    void OnCompassReadingChanged(Platform::Compass& sender, Platform::CompassReadingChangedEventArgs& e);
-    void OnCompassHeading(double heading);
-    void StopCompass();
-    void StartHeadingTimer();
-    void HeadingTimer_Tick();
     void UpdateGpsIndicator();
-    void StartGpsBlink();
-    void GpsBlinkTimer_Tick();
     void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
-    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    static void DrawGpsMarker(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
-                              const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
-                              double lon, double accuracy, double heading);
 
     // Side menu, preferences and cache clearing (MainPageMenu.cpp).
     void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -330,8 +309,6 @@ private:
                              Platform::ICanvasResourceCreator& resourceCreator,
                              const Basemap::GeoToCanvas& transform);
 
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     // Whether the page still exists, for coroutines that resume after a wait.
     Platform::LifetimeGuard _lifetime;
 
@@ -343,27 +320,9 @@ private:
     std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap;
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
     std::unique_ptr<Platform::CancellationTokenSource> _cts;
-    std::shared_ptr<Platform::Geolocator> _geolocator;
-    double _gpsLat = NaN;
-    double _gpsLon = NaN;
-    double _gpsAccuracy = 0;
-    bool _followGps = false;
-    bool _gpsCentered = false;
-    double _targetLat = NaN;
-    double _targetLon = NaN;
-    double _targetAccuracy = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsAnimTimer;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsBlinkTimer;
-    bool _gpsBlinkOn = false;
-    std::shared_ptr<Platform::Compass> _compass;
-    double _heading = NaN;
-    double _targetHeading = NaN;
-    std::int64_t _lastGpsCourseTicks = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _headingTimer;
-    bool _keepDisplayOn = true;
+    GpsController _gps{_viewport};
     std::unique_ptr<Platform::DisplayRequest> _displayRequest;
     bool _displayRequestActive = false;
-    bool _gpsWanted = false;
     bool _deletePbfAfterImport = false;
     bool _isDragging = false;
     float _lastPointerX = 0;
@@ -469,9 +428,6 @@ private:
     Platform::Event<>::Subscription _resumingHook = 0;
     Platform::Event<>::Subscription _visibilityHook = 0;
     Platform::Event<>::Subscription _backHook = 0;
-    // The page's handlers on the location source and the compass.
-    Platform::Event<>::Subscription _gpsPositionHook = 0;
-    Platform::Event<>::Subscription _compassHook = 0;
 
     // The handlers the side menu and the theme list hook in code, kept so
     // that each is hooked at most once.

@@ -8,8 +8,6 @@
 #include "rendering/MapRenderer.h"
 #include "rendering/MapTheme.h"
 
-#include <cmath>
-
 namespace Kelvane {
 
 void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args)
@@ -24,6 +22,7 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
     } catch (...) {
         Log("Basemap draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
     }
+    const std::optional<GpsMarker> marker = _gps.Marker();
     if (_renderer) {
         try {
             // Only a view the cache has not seen yet: an empty result redrawn
@@ -33,9 +32,8 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
                 RedrawMap();
             }
             _renderer->Draw(args.DrawingSession, sender);
-            if (!std::isnan(_gpsLat)) {
-                DrawGpsMarker(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme,
-                              _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            if (marker) {
+                marker->Draw(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme);
             }
             // The data's licence asks for the credit wherever the map is shown.
             if (_renderer->HasData()) {
@@ -45,9 +43,9 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
         } catch (...) {
             Log("Draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
         }
-    } else if (!std::isnan(_gpsLat)) {
+    } else if (marker) {
         try {
-            DrawGpsMarker(args.DrawingSession, sender, _viewport, *_theme, _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            marker->Draw(args.DrawingSession, sender, _viewport, *_theme);
         } catch (...) {
             Log("GPS draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
         }

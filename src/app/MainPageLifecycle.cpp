@@ -31,23 +31,15 @@ bool IsVisible(const Platform::FrameworkElement* element) noexcept
 void MainPage::OnWindowVisibilityChanged(Platform::Window&, Platform::VisibilityChangedEventArgs& e)
 {
     if (e.Visible) {
-        if (_gpsWanted && !_geolocator) StartGps();
-        return;
-    }
-    if (_geolocator) {
-        _gpsWanted = true;
-        StopGps();
+        _gps.WindowShown();
     } else {
-        _gpsWanted = false;
+        _gps.WindowHidden();
     }
 }
 
 void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEventArgs& e)
 {
-    if (_geolocator) {
-        _gpsWanted = true;
-        StopGps();
-    }
+    _gps.Suspend();
     SaveViewport();
     Platform::SuspendingDeferral deferral = e.SuspendingOperation.GetDeferral();
     try {
@@ -61,7 +53,7 @@ void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEvent
 
 void MainPage::OnAppResuming(Platform::Application&)
 {
-    if (_gpsWanted) StartGps();
+    _gps.Resume();
 }
 
 void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
@@ -78,7 +70,7 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
     if (_boxIndexBuild) _boxIndexBuild->Cancel();
     ReleaseDisplayRequest();
     // Before the canvas goes: no fix and no timer may reach it afterwards.
-    if (_geolocator) StopGps();
+    _gps.Close();
     if (_database) {
         if (_mapWorkInFlight == 0) {
             _database->Dispose();

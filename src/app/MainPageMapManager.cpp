@@ -241,7 +241,7 @@ void MainPage::ShowImportedMap()
     _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
     CenterOnMap();
     ProgressOverlay->SetVisibility(Visibility::Collapsed);
-    _gpsCentered = false;
+    _gps.CentreOnNextFix();
     StartGps();
     RedrawMap();
     BuildBoxIndexAsync();
@@ -289,7 +289,7 @@ Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
         storing = false;
         CenterOnMap();
         ProgressOverlay->SetVisibility(Visibility::Collapsed);
-        _gpsCentered = false;
+        _gps.CentreOnNextFix();
         StartGps();
         RedrawMap();
         BuildBoxIndexAsync();

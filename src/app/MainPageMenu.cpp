@@ -126,7 +126,7 @@ void MainPage::BtnMenuPreferences_Click(Platform::Button&, Platform::RoutedEvent
 void MainPage::ShowPreferences()
 {
     PreferencesPanel->SetVisibility(Visibility::Visible);
-    TglKeepDisplayOn->SetIsOn(_keepDisplayOn);
+    TglKeepDisplayOn->SetIsOn(_gps.KeepDisplayOn());
     TglDeletePbfAfterImport->SetIsOn(_deletePbfAfterImport);
     TxtVersion->SetText(FormatVersion(Platform::PackageVersion::Current()));
     TxtBuildDate->SetText(FormatBuildDate(Platform::BuildDate::Current()));
@@ -152,8 +152,8 @@ void MainPage::BtnClosePreferences_Click(Platform::Button&, Platform::RoutedEven
 
 void MainPage::TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
-    _keepDisplayOn = sender.IsOn();
-    SaveKeepDisplayOn(_keepDisplayOn);
+    _gps.SetKeepDisplayOn(sender.IsOn());
+    SaveKeepDisplayOn(sender.IsOn());
     UpdateDisplayRequest();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/BrowseRegionItem.h"
 #include "app/InstalledMapRecords.h"
+#include "app/controllers/GpsControllerProbe.h"
 #include "app/MainPage.h"
 #include "data/MapDatabase.h"
 #include "download/DownloadServer.h"
@@ -64,9 +65,10 @@ struct DownloadsProbe {
 
     void SetGps(double lat, double lon) const
     {
-        Page._gpsLat = lat;
-        Page._gpsLon = lon;
+        GpsControllerProbe{Page._gps}.SetPosition(lat, lon);
     }
+    // A fix as the location source reports it.
+    void Fix(double lat, double lon) const { GpsControllerProbe{Page._gps}.Fix(lat, lon, 10); }
     void SetZoom(double zoom) const { Page._viewport.Zoom = zoom; }
     void CenterOn(double lat, double lon) const
     {

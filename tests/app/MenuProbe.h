@@ -2,6 +2,7 @@
 
 #include "app/MainPage.h"
 #include "app/ThemeListItem.h"
+#include "app/controllers/GpsControllerProbe.h"
 #include "download/GeofabrikGeoIndex.h"
 #include "platform/app/BuildDate.h"
 #include "platform/ui/Button.h"
@@ -59,9 +60,9 @@ struct MenuProbe {
         return Page._markup->Get<T>(name);
     }
 
-    bool KeepDisplayOn() const { return Page._keepDisplayOn; }
+    bool KeepDisplayOn() const { return Page._gps.KeepDisplayOn(); }
     bool DeletePbfAfterImport() const { return Page._deletePbfAfterImport; }
-    void SetKeepDisplayOn(bool value) const { Page._keepDisplayOn = value; }
+    void SetKeepDisplayOn(bool value) const { GpsControllerProbe{Page._gps}.SetKeepDisplayOn(value); }
     void SetDeletePbfAfterImport(bool value) const { Page._deletePbfAfterImport = value; }
     bool DisplayRequestActive() const { return Page._displayRequestActive; }
     void RequestDisplayActive() const { Page.RequestDisplayActive(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MainLoop.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
@@ -20,18 +22,6 @@ inline void EnsureGtk()
     (void)ready;
 }
 
-// Runs the main loop until `done` holds; fails after a generous bound so a
-// broken test ends instead of hanging.
-inline bool IterateUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return true;
-}
-
 // Runs the main loop until the window of `widget` has drawn a frame begun
 // after this call. Sizes and positions are set only in a frame's layout,
 // which the frame clock may hold back past a drained loop on a busy machine.
@@ -47,13 +37,6 @@ inline bool IterateUntilNextFrame(GtkWidget* widget, std::chrono::seconds bound 
     const bool drawn = IterateUntil([&] { return frames > 0; }, bound);
     g_signal_handler_disconnect(clock, counter);
     return drawn;
-}
-
-// Runs whatever is ready in the main loop without waiting.
-inline void Drain()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
 }
 
 class GtkTest : public ::testing::Test {
