@@ -2,78 +2,96 @@
 
 #include "app/BoolToActiveColorConverter.h"
 #include "app/BoolToFontWeightConverter.h"
-#include "app/DownloadedMapItem.h"
-#include "app/OrderedStringMap.h"
-#include "app/OrderedStringSet.h"
+#include "app/controllers/GpsController.h"
 #include "app/controllers/OpenMapController.h"
-#include "basemap/NaturalEarthCountry.h"
-#include "basemap/GeoToCanvas.h"
 #include "basemap/NaturalEarthIndex.h"
-#include "basemap/RegionPickerLayer.h"
-#include "basemap/WorldBasemapRenderer.h"
-#include "data/ImportProgress.h"
 #include "data/MapBounds.h"
 #include "data/MapQuality.h"
-#include "download/GeofabrikGeoIndex.h"
+#include "download/DownloadServer.h"
 #include "download/GeofabrikIndex.h"
-#include "download/MapDownloadManager.h"
 #include "download/MapRegion.h"
-#include "platform/app/BackRequestedEventArgs.h"
-#include "platform/app/BuildDate.h"
-#include "platform/app/PackageVersion.h"
 #include "platform/app/Page.h"
-#include "platform/app/SuspendingEventArgs.h"
-#include "platform/app/VisibilityChangedEventArgs.h"
-#include "platform/async/CancellationTokenSource.h"
-#include "platform/async/DispatcherTimer.h"
 #include "platform/async/FireAndForget.h"
 #include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/events/Event.h"
-#include "platform/sensors/CompassReadingChangedEventArgs.h"
-#include "platform/sensors/Geocoordinate.h"
-#include "platform/sensors/PositionChangedEventArgs.h"
-#include "platform/ui/Border.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CanvasControl.h"
-#include "platform/ui/ElementKind.h"
-#include "platform/ui/Grid.h"
-#include "platform/ui/IComponentConnector.h"
-#include "platform/ui/ItemClickEventArgs.h"
-#include "platform/ui/ListView.h"
-#include "platform/ui/Markup.h"
-#include "platform/ui/ProgressBar.h"
-#include "platform/ui/Rectangle.h"
-#include "platform/ui/StackPanel.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TextBlock.h"
-#include "platform/ui/ToggleSwitch.h"
-#include "platform/ui/TranslateTransform.h"
-#include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 
-#include <array>
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace Kelvane {
+class OrderedStringMap;
+class OrderedStringSet;
+} // namespace Kelvane
+
+namespace Kelvane::Basemap {
+struct GeoToCanvas;
+class RegionPickerLayer;
+class WorldBasemapRenderer;
+} // namespace Kelvane::Basemap
+
+namespace Kelvane::Data {
+struct ImportProgress;
+} // namespace Kelvane::Data
+
+namespace Kelvane::Download {
+struct DownloadProgress;
+class GeofabrikGeoIndex;
+class MapDownloadManager;
+} // namespace Kelvane::Download
+
 namespace Kelvane::Platform {
 class Application;
-class Compass;
+struct BackRequestedEventArgs;
+class Border;
+struct BuildDate;
+class Button;
+class CancellationToken;
+class CancellationTokenSource;
+class CanvasControl;
+struct CanvasDrawEventArgs;
+class CanvasDrawingSession;
+struct Color;
 class DisplayRequest;
-class Geolocator;
+class DispatcherTimer;
+class Grid;
+class ICanvasResourceCreator;
+struct ItemClickEventArgs;
+class ListView;
+class ListViewRow;
+struct ManipulationDeltaRoutedEventArgs;
+class Markup;
+struct PackageVersion;
+struct PointerRoutedEventArgs;
+class ProgressBar;
+class Rectangle;
+struct SizeChangedEventArgs;
+class StackPanel;
+class Storyboard;
+struct SuspendingEventArgs;
 class SystemNavigationManager;
+struct TappedRoutedEventArgs;
+class TextBlock;
+class ToggleSwitch;
+class TranslateTransform;
+struct VisibilityChangedEventArgs;
 class Window;
 } // namespace Kelvane::Platform
+
+namespace Kelvane::Rendering {
+struct MapTheme;
+} // namespace Kelvane::Rendering
 
 namespace Kelvane {
 
@@ -83,24 +101,10 @@ namespace Kelvane {
 //
 // Needs a current Platform::Application and Platform::Window when it is made:
 // it hooks their lifecycle events.
-class MainPage final : public Platform::Page, public Platform::IComponentConnector {
+class MainPage final : public Platform::Page {
 public:
-    // One element of the page markup: its connection number, its name (the
-    // object id in the markup) and its kind.
-    struct ElementEntry {
-        int Number;
-        const char* Name;
-        Platform::ElementKind Kind;
-        // Part of the installed-maps row template: connected once per row.
-        bool InRowTemplate = false;
-    };
-    static const std::array<ElementEntry, 62>& ElementTable() noexcept;
-
     // The markup file in the assets folder.
     static constexpr std::string_view MarkupFileName = "MainPage.ui";
-
-    // A compass heading is ignored this long after a GPS course (in UtcClock::Ticks).
-    static constexpr std::int64_t GpsCourseHoldTicks = 40'000'000;
 
     MainPage();
     ~MainPage() override;
@@ -108,15 +112,14 @@ public:
     // "HH:mm:ss.fff <message>" into startup.log; never fails.
     static void Log(std::string_view message);
 
-    // Stores the element in its field and subscribes its handlers.
-    void Connect(int connectionId, Platform::DependencyObject& target) override;
-
 private:
     friend struct MainPageProbe; // the page tests
     friend struct MenuProbe; // the tests of the menu, the panels and the details dialog
 
     // Construction (MainPage.cpp).
+    // Loads the markup and binds each element field to the element of its name.
     void InitializeComponent();
+    // An installed-maps row from the row template, its elements bound by name.
     Platform::ListViewRow BuildMapRow(const std::any& item);
     void LayoutPanels(double width, double height);
     // The extract provider's address for the catalogue objects, read afresh at every request.
@@ -170,31 +173,18 @@ private:
     void MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args);
     Platform::FireAndForget EnsureWorldBasemapAsync();
 
-    // GPS, compass and the position marker (MainPageGps.cpp).
+    // GPS on the page (MainPageGps.cpp): the controller's state applied.
     friend struct GpsProbe; // the GPS and lifecycle page tests
-    Platform::FireAndForget StartGps();
+    void HookGps();
+    void StartGps();
     void StopGps();
-    void OnGpsPositionChanged(Platform::Geolocator& sender, Platform::PositionChangedEventArgs& e);
-    void OnPositionUpdate(const Platform::Geocoordinate& coordinate);
-    void GpsAnimTimer_Tick();
+    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget EnsureGpsCache();
-    Platform::FireAndForget StartCompass();
-    void OnCompassReadingChanged(Platform::Compass& sender, Platform::CompassReadingChangedEventArgs& e);
-    void OnCompassHeading(double heading);
-    void StopCompass();
-    void StartHeadingTimer();
-    void HeadingTimer_Tick();
     void UpdateGpsIndicator();
-    void StartGpsBlink();
-    void GpsBlinkTimer_Tick();
     void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
-    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    static void DrawGpsMarker(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
-                              const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
-                              double lon, double accuracy, double heading);
 
     // Side menu, preferences and cache clearing (MainPageMenu.cpp).
     void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -293,8 +283,6 @@ private:
                              Platform::ICanvasResourceCreator& resourceCreator,
                              const Basemap::GeoToCanvas& transform);
 
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     // Whether the page still exists, for coroutines that resume after a wait.
     Platform::LifetimeGuard _lifetime;
 
@@ -303,30 +291,12 @@ private:
     // The open map, its renderer and the active map's id.
     OpenMapController _openMap{_viewport, [this] { return _catalog.get(); }};
     // Shared so that a load outlives the page it was started for.
-    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
+    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap;
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
     std::unique_ptr<Platform::CancellationTokenSource> _cts;
-    std::shared_ptr<Platform::Geolocator> _geolocator;
-    double _gpsLat = NaN;
-    double _gpsLon = NaN;
-    double _gpsAccuracy = 0;
-    bool _followGps = false;
-    bool _gpsCentered = false;
-    double _targetLat = NaN;
-    double _targetLon = NaN;
-    double _targetAccuracy = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsAnimTimer;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsBlinkTimer;
-    bool _gpsBlinkOn = false;
-    std::shared_ptr<Platform::Compass> _compass;
-    double _heading = NaN;
-    double _targetHeading = NaN;
-    std::int64_t _lastGpsCourseTicks = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _headingTimer;
-    bool _keepDisplayOn = true;
+    GpsController _gps{_viewport};
     std::unique_ptr<Platform::DisplayRequest> _displayRequest;
     bool _displayRequestActive = false;
-    bool _gpsWanted = false;
     bool _deletePbfAfterImport = false;
     bool _isDragging = false;
     float _lastPointerX = 0;
@@ -340,7 +310,8 @@ private:
     std::unique_ptr<Basemap::NaturalEarthIndex> _countries;
     std::vector<std::string> _browseStack;
     std::vector<std::string> _worldLevelStack;
-    const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
+    // The light theme until the settings name another.
+    const Rendering::MapTheme* _theme;
     std::function<void()> _pendingMenuAction;
     std::optional<Basemap::NaturalEarthIndex::CountryList> _worldShapes;
     std::optional<Download::GeofabrikIndex::RegionList> _worldSubRegions;
@@ -363,7 +334,7 @@ private:
     std::deque<std::string> _mapNotices;
     bool _showingMapNotices = false;
 
-    // The element fields, in the order of the element table. The markup owns the elements.
+    // The elements, each bound to the markup's element of its name. The markup owns them.
     Platform::CanvasControl* MapCanvas = nullptr;
     Platform::Button* BtnMapManager = nullptr;
     Platform::Button* BtnDownloadHere = nullptr;
@@ -415,8 +386,6 @@ private:
     Platform::Button* BtnGps = nullptr;
     Platform::TextBlock* GpsIcon = nullptr;
 
-    bool _contentLoaded = false;
-
     // Markup glue: the loaded page markup, the row template's text and the
     // converters of the installed-maps rows.
     std::shared_ptr<Platform::Markup> _markup;
@@ -432,9 +401,6 @@ private:
     Platform::Event<>::Subscription _resumingHook = 0;
     Platform::Event<>::Subscription _visibilityHook = 0;
     Platform::Event<>::Subscription _backHook = 0;
-    // The page's handlers on the location source and the compass.
-    Platform::Event<>::Subscription _gpsPositionHook = 0;
-    Platform::Event<>::Subscription _compassHook = 0;
 
     // The handlers the side menu and the theme list hook in code, kept so
     // that each is hooked at most once.
@@ -514,7 +480,7 @@ private:
     // Counts the levels shown, so that a level's geometry is built once for
     // it and for the canvas size, not for every frame.
     std::uint64_t _worldLevelGeneration = 0;
-    Basemap::RegionPickerLayer _worldMapLayer;
+    std::unique_ptr<Basemap::RegionPickerLayer> _worldMapLayer;
 };
 
 } // namespace Kelvane

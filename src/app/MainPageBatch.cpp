@@ -2,10 +2,18 @@
 // into the map of its group, with a row of progress dots.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringMap.h"
+#include "data/MapDatabase.h"
 #include "platform/app/DisplayRequest.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,10 +1,12 @@
 // A frame of the map canvas: the world basemap, the map, the position marker.
 #include "app/MainPage.h"
 
+#include "basemap/WorldBasemapRenderer.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/CanvasControl.h"
 #include "rendering/MapAttribution.h"
-
-#include <cmath>
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 namespace Kelvane {
 
@@ -20,6 +22,7 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
     } catch (...) {
         Log("Basemap draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
     }
+    const std::optional<GpsMarker> marker = _gps.Marker();
     if (Rendering::MapRenderer* renderer = _openMap.Renderer().get()) {
         try {
             // Only a view the cache has not seen yet: an empty result redrawn
@@ -29,9 +32,8 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
                 RedrawMap();
             }
             renderer->Draw(args.DrawingSession, sender);
-            if (!std::isnan(_gpsLat)) {
-                DrawGpsMarker(args.DrawingSession, args.DrawingSession, renderer->Viewport, *renderer->Theme,
-                              _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            if (marker) {
+                marker->Draw(args.DrawingSession, args.DrawingSession, renderer->Viewport, *renderer->Theme);
             }
             // The data's licence asks for the credit wherever the map is shown.
             if (renderer->HasData()) {
@@ -41,9 +43,9 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
         } catch (...) {
             Log("Draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
         }
-    } else if (!std::isnan(_gpsLat)) {
+    } else if (marker) {
         try {
-            DrawGpsMarker(args.DrawingSession, sender, _viewport, *_theme, _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            marker->Draw(args.DrawingSession, sender, _viewport, *_theme);
         } catch (...) {
             Log("GPS draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
         }

@@ -3,6 +3,10 @@
 
 #include "app/NumberText.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
 
 #include <cmath>
 
@@ -54,8 +58,7 @@ void MainPage::MapCanvas_PointerMoved(Platform::CanvasControl&, Platform::Pointe
     _viewport.Pan(dx, dy);
     _lastPointerX = e.Position.X;
     _lastPointerY = e.Position.Y;
-    _followGps = false;
-    UpdateGpsIndicator();
+    _gps.StopFollowing();
     MapCanvas->Invalidate();
     RedrawMap();
     e.Handled = true;
@@ -74,8 +77,7 @@ void MainPage::MapCanvas_PointerWheelChanged(Platform::CanvasControl&, Platform:
     // A zero delta zooms out.
     const double delta = e.MouseWheelDelta > 0 ? 0.5 : -0.5;
     _viewport.ZoomAt(e.Position.X, e.Position.Y, delta);
-    _followGps = false;
-    UpdateGpsIndicator();
+    _gps.StopFollowing();
     RedrawMap();
     e.Handled = true;
 }
@@ -88,8 +90,7 @@ void MainPage::MapCanvas_ManipulationDelta(Platform::CanvasControl&, Platform::M
         // Doubling the fingers' distance zooms in by one and a half levels.
         _viewport.ZoomAt(e.Position.X, e.Position.Y, std::log(static_cast<double>(scale)) / std::log(2.0) * 1.5);
     }
-    _followGps = false;
-    UpdateGpsIndicator();
+    _gps.StopFollowing();
     MapCanvas->Invalidate();
     RedrawMap();
     e.Handled = true;

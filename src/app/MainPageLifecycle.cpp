@@ -2,10 +2,18 @@
 // suspended and resumed, the page unloaded, the back request.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringMap.h"
+#include "data/MapDatabase.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackRequestedEventArgs.h"
+#include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/app/VisibilityChangedEventArgs.h"
 #include "platform/app/Window.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
 
 namespace Kelvane {
 
@@ -23,23 +31,15 @@ bool IsVisible(const Platform::FrameworkElement* element) noexcept
 void MainPage::OnWindowVisibilityChanged(Platform::Window&, Platform::VisibilityChangedEventArgs& e)
 {
     if (e.Visible) {
-        if (_gpsWanted && !_geolocator) StartGps();
-        return;
-    }
-    if (_geolocator) {
-        _gpsWanted = true;
-        StopGps();
+        _gps.WindowShown();
     } else {
-        _gpsWanted = false;
+        _gps.WindowHidden();
     }
 }
 
 void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEventArgs& e)
 {
-    if (_geolocator) {
-        _gpsWanted = true;
-        StopGps();
-    }
+    _gps.Suspend();
     SaveViewport();
     Platform::SuspendingDeferral deferral = e.SuspendingOperation.GetDeferral();
     _openMap.CheckpointWhenIdle();
@@ -48,7 +48,7 @@ void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEvent
 
 void MainPage::OnAppResuming(Platform::Application&)
 {
-    if (_gpsWanted) StartGps();
+    _gps.Resume();
 }
 
 void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
@@ -64,7 +64,7 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
     if (_cts) _cts->Cancel();
     ReleaseDisplayRequest();
     // Before the canvas goes: no fix and no timer may reach it afterwards.
-    if (_geolocator) StopGps();
+    _gps.Close();
     _openMap.DisposeWhenIdle();
     if (MapCanvas) MapCanvas->RemoveFromVisualTree();
     MapCanvas = nullptr;

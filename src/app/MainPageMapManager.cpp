@@ -1,13 +1,22 @@
 // The map manager: the installed-maps list, switching maps and deleting them.
 #include "app/MainPage.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
 #include "data/BrokenMapFile.h"
 #include "data/MapDatabase.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <filesystem>
 #include <system_error>
@@ -133,7 +142,7 @@ void MainPage::ShowOpenedMap(const std::optional<Data::MapBounds>& bounds)
 {
     CenterOnMap(bounds);
     ProgressOverlay->SetVisibility(Visibility::Collapsed);
-    _gpsCentered = false;
+    _gps.CentreOnNextFix();
     StartGps();
     RedrawMap();
     _openMap.BuildBoxIndexAsync();

@@ -2,9 +2,19 @@
 #include "app/MainPage.h"
 
 #include "app/NumberText.h"
+#include "download/GeofabrikGeoIndex.h"
 #include "download/MapDownloadManager.h"
+#include "platform/app/BuildDate.h"
+#include "platform/app/PackageVersion.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
 
 #include <algorithm>
 #include <array>
@@ -116,7 +126,7 @@ void MainPage::BtnMenuPreferences_Click(Platform::Button&, Platform::RoutedEvent
 void MainPage::ShowPreferences()
 {
     PreferencesPanel->SetVisibility(Visibility::Visible);
-    TglKeepDisplayOn->SetIsOn(_keepDisplayOn);
+    TglKeepDisplayOn->SetIsOn(_gps.KeepDisplayOn());
     TglDeletePbfAfterImport->SetIsOn(_deletePbfAfterImport);
     TxtVersion->SetText(FormatVersion(Platform::PackageVersion::Current()));
     TxtBuildDate->SetText(FormatBuildDate(Platform::BuildDate::Current()));
@@ -142,8 +152,8 @@ void MainPage::BtnClosePreferences_Click(Platform::Button&, Platform::RoutedEven
 
 void MainPage::TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
-    _keepDisplayOn = sender.IsOn();
-    SaveKeepDisplayOn(_keepDisplayOn);
+    _gps.SetKeepDisplayOn(sender.IsOn());
+    SaveKeepDisplayOn(sender.IsOn());
     UpdateDisplayRequest();
 }
 

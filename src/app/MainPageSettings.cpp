@@ -1,7 +1,10 @@
 // The page's settings, its saved view and the installed-map records.
 #include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
 #include "app/PageSettings.h"
+#include "rendering/MapTheme.h"
 
 namespace Kelvane {
 

@@ -6,6 +6,9 @@
 #include "platform/async/FailureHooks.h"
 #include "platform/storage/LocalFolder.h"
 #include "platform/storage/SettingsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/TextBlock.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,6 +3,14 @@
 
 #include "app/PageSettings.h"
 #include "app/ThemeListItem.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ItemClickEventArgs.h"
+#include "platform/ui/ListView.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>

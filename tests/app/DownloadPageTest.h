@@ -2,13 +2,23 @@
 
 #include "app/BrowseRegionItem.h"
 #include "app/InstalledMapRecords.h"
+#include "app/controllers/GpsControllerProbe.h"
 #include "app/MainPage.h"
+#include "data/MapDatabase.h"
 #include "download/DownloadServer.h"
+#include "download/MapDownloadManager.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
 #include "platform/storage/AssetFolder.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
 
 #include "CatalogueServer.h"
 #include "PageTestSupport.h"
@@ -55,9 +65,10 @@ struct DownloadsProbe {
 
     void SetGps(double lat, double lon) const
     {
-        Page._gpsLat = lat;
-        Page._gpsLon = lon;
+        GpsControllerProbe{Page._gps}.SetPosition(lat, lon);
     }
+    // A fix as the location source reports it.
+    void Fix(double lat, double lon) const { GpsControllerProbe{Page._gps}.Fix(lat, lon, 10); }
     void SetZoom(double zoom) const { Page._viewport.Zoom = zoom; }
     void CenterOn(double lat, double lon) const
     {

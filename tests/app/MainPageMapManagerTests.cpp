@@ -1,6 +1,7 @@
 #include "HeldCatalogueServer.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
@@ -77,13 +78,11 @@ protected:
         return items;
     }
 
-    // The row's element with the connection number, and the row's map id.
-    Platform::DependencyObject& RowElement(std::size_t row, int number)
+    // The row's element of the name and kind, and the row's map id.
+    template <class T>
+    T& RowElement(std::size_t row, const std::string& name)
     {
-        for (const auto& [connection, element] : Probe().LvMyMaps().Row(row).Connections()) {
-            if (connection == number) return *element;
-        }
-        throw std::logic_error("no such element in the row");
+        return Probe().LvMyMaps().Row(row).Get<T>(name);
     }
     std::string RowName(std::size_t row)
     {
@@ -100,11 +99,11 @@ protected:
     }
     void ClickUse(const std::string& mapId)
     {
-        Click(Platform::ElementCast<Platform::Button>(RowElement(RowOf(mapId), 47)));
+        Click(RowElement<Platform::Button>(RowOf(mapId), "BtnUseMap"));
     }
     void ClickDelete(const std::string& mapId)
     {
-        Click(Platform::ElementCast<Platform::Button>(RowElement(RowOf(mapId), 48)));
+        Click(RowElement<Platform::Button>(RowOf(mapId), "BtnDeleteMap"));
     }
 
     std::vector<std::string> _errors;
@@ -151,15 +150,18 @@ TEST_F(MapManagerTests, RowsShowEachMapWithAFileAndTheActiveOne)
     EXPECT_EQ(Probe().TxtMapsTotal().Text(), "Total: " + MapDisplayText::FormatSize(total));
     EXPECT_EQ(Probe().TxtNoMaps().Visibility(), Visibility::Collapsed);
 
-    // The realised rows: the name shown, the map id in each connected element's Tag.
+    // The realised rows: the name shown, the map id in each bound element's Tag.
     ASSERT_EQ(Probe().LvMyMaps().RowCount(), 3u);
     EXPECT_EQ(RowName(0), "Germany");
-    for (int number : {46, 47, 48}) {
-        const std::any& tag = RowElement(2, number).Tag();
+    for (const Platform::DependencyObject* element :
+         {static_cast<Platform::DependencyObject*>(&RowElement<Platform::StackPanel>(2, "MapItemPanel")),
+          static_cast<Platform::DependencyObject*>(&RowElement<Platform::Button>(2, "BtnUseMap")),
+          static_cast<Platform::DependencyObject*>(&RowElement<Platform::Button>(2, "BtnDeleteMap"))}) {
+        const std::any& tag = element->Tag();
         ASSERT_NE(std::any_cast<std::string>(&tag), nullptr);
         EXPECT_EQ(std::any_cast<std::string>(tag), "empty");
     }
-    EXPECT_EQ(Platform::ElementCast<Platform::Button>(RowElement(1, 47)).Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(RowElement<Platform::Button>(1, "BtnUseMap").Visibility(), Visibility::Collapsed);
 }
 
 TEST_F(MapManagerTests, TheRowsDoNotWaitForTheCatalogueWhichFillsInTheirRegions)

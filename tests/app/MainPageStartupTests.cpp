@@ -1,14 +1,19 @@
 #include "BrokenMapCases.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
+#include "platform/storage/AssetFolder.h"
 #include "support/ImmutableFile.h"
+#include "support/TemporaryAssets.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace Kelvane::Testing {
 namespace {
@@ -249,23 +254,43 @@ TEST_F(StartupTests, OtherStartupFailuresNameTheFile)
                                   "' could not be opened: unable to open database file.");
 }
 
-TEST_F(StartupTests, TheElementsAreConnectedByTheTable)
+TEST_F(StartupTests, EachElementFieldIsBoundToTheMarkupsElementOfItsName)
 {
     Start();
-    EXPECT_TRUE(Probe().ContentLoaded());
-    ASSERT_EQ(MainPage::ElementTable().size(), 62u);
-    for (int number = 1; number <= 62; ++number) {
-        const auto* entry = Probe().Entry(number);
-        ASSERT_NE(entry, nullptr) << number;
-        EXPECT_EQ(entry->InRowTemplate, number >= 46 && number <= 48) << number;
+    for (const auto& element : Probe().ElementFields()) {
+        EXPECT_NE(element.Field, nullptr) << element.Name;
+        EXPECT_EQ(element.Field, element.Named) << element.Name;
     }
-    // A number outside the table stores nothing and subscribes nothing.
-    Platform::Button stray;
-    Probe().Connect(63, stray);
-    Probe().Connect(0, stray);
-    EXPECT_TRUE(Probe().ContentLoaded());
-    // An element of the wrong kind for its number ends the load.
-    EXPECT_THROW(Probe().Connect(58, stray), std::invalid_argument);
+}
+
+TEST_F(StartupTests, AMarkupWithoutAnElementOrWithOneOfAnotherKindFailsThePageNamingIt)
+{
+    const std::string markup = ReadBytes(Platform::AssetFolder::Path() / MainPage::MarkupFileName);
+    const struct {
+        std::string From;
+        std::string To;
+        std::string Message;
+    } cases[] = {
+        {R"(id="BtnGps")", R"(id="BtnGpsGone")", "The markup has no element BtnGps"},
+        // Bound for its handler only.
+        {R"(id="BtnClearCache")", R"(id="BtnClearCacheGone")", "The markup has no element BtnClearCache"},
+        {R"(class="GtkLabel" id="GpsIcon")", R"(class="GtkButton" id="GpsIcon")",
+         "The element GpsIcon is not a TextBlock"},
+    };
+    for (const auto& change : cases) {
+        std::string text = markup;
+        const std::size_t at = text.find(change.From);
+        ASSERT_NE(at, std::string::npos) << change.From;
+        text.replace(at, change.From.size(), change.To);
+        const TemporaryAssets assets;
+        WriteBytes(assets.Path() / MainPage::MarkupFileName, text);
+        try {
+            std::make_shared<MainPage>();
+            ADD_FAILURE() << "a page was made from a markup with " << change.To;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), change.Message);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,21 @@
 
 #include "app/MainPage.h"
 #include "app/ThemeListItem.h"
+#include "app/controllers/GpsControllerProbe.h"
+#include "download/GeofabrikGeoIndex.h"
+#include "platform/app/BuildDate.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <gtk/gtk.h>
 
@@ -45,9 +60,9 @@ struct MenuProbe {
         return Page._markup->Get<T>(name);
     }
 
-    bool KeepDisplayOn() const { return Page._keepDisplayOn; }
+    bool KeepDisplayOn() const { return Page._gps.KeepDisplayOn(); }
     bool DeletePbfAfterImport() const { return Page._deletePbfAfterImport; }
-    void SetKeepDisplayOn(bool value) const { Page._keepDisplayOn = value; }
+    void SetKeepDisplayOn(bool value) const { GpsControllerProbe{Page._gps}.SetKeepDisplayOn(value); }
     void SetDeletePbfAfterImport(bool value) const { Page._deletePbfAfterImport = value; }
     bool DisplayRequestActive() const { return Page._displayRequestActive; }
     void RequestDisplayActive() const { Page.RequestDisplayActive(); }
