@@ -38,7 +38,8 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
             // The data's licence asks for the credit wherever the map is shown.
             if (renderer->HasData()) {
                 Rendering::MapAttribution::Draw(args.DrawingSession, *renderer->Theme,
-                                                static_cast<float>(_viewport.Width), static_cast<float>(_viewport.Height));
+                                                static_cast<float>(_viewport.Width),
+                                                static_cast<float>(_viewport.Height));
             }
         } catch (...) {
             Log("Draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
