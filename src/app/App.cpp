@@ -2,6 +2,7 @@
 
 #include "app/MainPage.h"
 #include "app/StartupLog.h"
+#include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/Window.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/sqlite/SqliteException.h"

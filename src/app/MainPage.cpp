@@ -1,19 +1,41 @@
-// Construction of the page: the element table, the markup and its
-// connections, the long-lived objects, the lifecycle hooks.
+// Construction of the page: the markup and its elements bound by name, the
+// long-lived objects, the lifecycle hooks.
 #include "app/MainPage.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/StartupLog.h"
+#include "basemap/RegionPickerLayer.h"
+#include "basemap/WorldBasemapRenderer.h"
 #include "download/DownloadServer.h"
+#include "download/GeofabrikGeoIndex.h"
+#include "download/MapDownloadManager.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackRequestedEventArgs.h"
 #include "platform/app/DisplayRequest.h"
+#include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/app/VisibilityChangedEventArgs.h"
 #include "platform/app/Window.h"
+#include "platform/async/CancellationTokenSource.h"
+#include "platform/async/DispatcherTimer.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/storage/DamagedSettingsException.h"
 #include "platform/storage/SettingsStore.h"
-#include "platform/ui/DependencyObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Rectangle.h"
 #include "platform/ui/SolidColorBrush.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
+#include "rendering/MapTheme.h"
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -26,8 +48,6 @@
 #include <stdexcept>
 
 namespace Kelvane {
-
-using Platform::ElementKind;
 
 namespace {
 
@@ -78,78 +98,19 @@ void LoadPageStyle()
     loaded = true;
 }
 
-} // namespace
-
-const std::array<MainPage::ElementEntry, 62>& MainPage::ElementTable() noexcept
+// Handlers as the element events take them; what a handler returns (a
+// fire-and-forget coroutine) is dropped.
+template <class Page, class R, class Sender, class Args>
+std::function<void(Sender&, Args&)> Handler(Page* page, R (Page::*method)(Sender&, Args&))
 {
-    static const std::array<ElementEntry, 62> table{{
-        {1, "MapCanvas", ElementKind::CanvasControl},
-        {2, "BtnMapManager", ElementKind::Button},
-        {3, "BtnDownloadHere", ElementKind::Button},
-        {4, "ProgressOverlay", ElementKind::Grid},
-        {5, "MapManagerPanel", ElementKind::Grid},
-        {6, "ThemePanel", ElementKind::Grid},
-        {7, "MenuScrim", ElementKind::Rectangle},
-        {8, "SideMenu", ElementKind::Grid},
-        {9, "PreferencesPanel", ElementKind::Grid},
-        {10, "TxtVersion", ElementKind::TextBlock},
-        {11, "TxtBuildDate", ElementKind::TextBlock},
-        {12, "BtnClearCache", ElementKind::Button},
-        {13, "TxtCacheJsonSize", ElementKind::TextBlock},
-        {14, "BtnClearPartial", ElementKind::Button},
-        {15, "TxtCachePartialSize", ElementKind::TextBlock},
-        {16, "BtnClearPbf", ElementKind::Button},
-        {17, "TxtCachePbfSize", ElementKind::TextBlock},
-        {18, "TglDeletePbfAfterImport", ElementKind::ToggleSwitch},
-        {19, "TglKeepDisplayOn", ElementKind::ToggleSwitch},
-        {20, "BtnClosePreferences", ElementKind::Button},
-        {21, "MenuTransform", ElementKind::TranslateTransform},
-        {22, "MenuSlideIn", ElementKind::Storyboard},
-        {23, "MenuSlideOut", ElementKind::Storyboard},
-        {24, "BtnMenuManageMaps", ElementKind::Button},
-        {25, "BtnMenuThemes", ElementKind::Button},
-        {26, "BtnMenuPreferences", ElementKind::Button},
-        {27, "LvThemes", ElementKind::ListView},
-        {28, "BtnCloseTheme", ElementKind::Button},
-        {29, "MyMapsPanel", ElementKind::Grid},
-        {30, "WorldMapPanel", ElementKind::Grid},
-        {31, "BrowsePanel", ElementKind::Grid},
-        {32, "LvBrowse", ElementKind::ListView},
-        {33, "BtnDownloadAll", ElementKind::Button},
-        {34, "BtnBrowseBack", ElementKind::Button},
-        {35, "TxtBrowseStatus", ElementKind::TextBlock},
-        {36, "BtnRefreshCatalog", ElementKind::Button},
-        {37, "WorldMapCanvas", ElementKind::CanvasControl},
-        {38, "TxtWorldMapLoading", ElementKind::TextBlock},
-        {39, "BtnWorldMapBack", ElementKind::Button},
-        {40, "TxtWorldMapTitle", ElementKind::TextBlock},
-        {41, "LvMyMaps", ElementKind::ListView},
-        {42, "TxtMapsTotal", ElementKind::TextBlock},
-        {43, "TxtNoMaps", ElementKind::TextBlock},
-        {44, "BtnAddMap", ElementKind::Button},
-        {45, "BtnWorldMap", ElementKind::Button},
-        {46, "MapItemPanel", ElementKind::StackPanel, true},
-        {47, "BtnUseMap", ElementKind::Button, true},
-        {48, "BtnDeleteMap", ElementKind::Button, true},
-        {49, "BtnCloseManager", ElementKind::Button},
-        {50, "TxtProgressTitle", ElementKind::TextBlock},
-        {51, "TxtProgressStatus", ElementKind::TextBlock},
-        {52, "BatchDotsPanel", ElementKind::StackPanel},
-        {53, "DownloadProgressBar", ElementKind::ProgressBar},
-        {54, "TxtProgressDetail", ElementKind::TextBlock},
-        {55, "BtnDownload", ElementKind::Button},
-        {56, "BtnCancel", ElementKind::Button},
-        {57, "TxtCoordinates", ElementKind::TextBlock},
-        {58, "TxtZoom", ElementKind::TextBlock},
-        {59, "BtnZoomIn", ElementKind::Button},
-        {60, "BtnZoomOut", ElementKind::Button},
-        {61, "BtnGps", ElementKind::Button},
-        {62, "GpsIcon", ElementKind::TextBlock},
-    }};
-    return table;
+    return [page, method](Sender& sender, Args& args) { (page->*method)(sender, args); };
 }
 
+} // namespace
+
 MainPage::MainPage()
+    : _basemap(std::make_shared<Basemap::WorldBasemapRenderer>()), _theme(&Rendering::MapTheme::Light()),
+      _worldMapLayer(std::make_unique<Basemap::RegionPickerLayer>())
 {
     InitializeComponent();
 
@@ -158,16 +119,9 @@ MainPage::MainPage()
     _viewport.CenterLon = 9.1829;
     _viewport.Zoom = 16;
     _catalog = std::make_unique<Download::GeofabrikIndex>(CatalogueServer());
-    JobRunner::OpenMapAccess openMap;
-    openMap.IsOpen = [this](const std::filesystem::path& path) { return _database && _database->Path() == path; };
-    openMap.CloseAsync = [this] { return CloseOpenMapAsync(); };
-    openMap.OpenImportedAsync = [this](std::filesystem::path path) { return OpenImportedMapAsync(std::move(path)); };
-    openMap.RestoreActiveAsync = [this] { return RestoreActiveMapAsync(); };
-    openMap.SetActiveMapId = [this](const std::string& mapId) { SetActiveMapId(mapId); };
-    _jobs = std::make_unique<JobRunner>(std::move(openMap), *_catalog);
-    _jobs->OverlayChanged += [this](const JobOverlay& overlay) { ApplyJobOverlay(overlay); };
-    _jobs->ViewRequested += [this](JobRunner::View view) { OnJobView(view); };
-    _jobs->RunningChanged += [this](bool running) { OnJobRunningChanged(running); };
+    _jobs.OverlayChanged += [this](const JobOverlay& overlay) { ApplyJobOverlay(overlay); };
+    _jobs.ViewRequested += [this](JobRunner::View view) { OnJobView(view); };
+    _jobs.RunningChanged += [this](bool running) { OnJobRunningChanged(running); };
     _geometryIndex = std::make_unique<Download::GeofabrikGeoIndex>(CatalogueServer());
     _countries = std::make_unique<Basemap::NaturalEarthIndex>();
     _browseStack.clear();
@@ -201,10 +155,13 @@ MainPage::MainPage()
     };
     readSettings([this] {
         _theme = &LoadTheme();
-        _keepDisplayOn = LoadKeepDisplayOn();
-        _jobs->SetDeletePbfAfterImport(LoadDeletePbfAfterImport());
+        _gps.SetKeepDisplayOn(LoadKeepDisplayOn());
+        _jobs.SetDeletePbfAfterImport(LoadDeletePbfAfterImport());
     });
+    _openMap.SetTheme(_theme);
+    _openMap.Notice += [this](const std::string& text) { ShowMapNotice(text); };
 
+    HookGps();
     Loaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Loaded(sender, e); };
     Unloaded += [this](Platform::Page& sender, Platform::RoutedEventArgs& e) { MainPage_Unloaded(sender, e); };
     try {
@@ -262,25 +219,114 @@ void MainPage::Log(std::string_view message)
 
 void MainPage::InitializeComponent()
 {
-    if (_contentLoaded) return;
+    using namespace Platform;
     LoadPageStyle();
-    const std::filesystem::path path = Platform::AssetFolder::Path() / MarkupFileName;
+    const std::filesystem::path path = AssetFolder::Path() / MarkupFileName;
     const std::string text = ReadWholeFile(path);
     _mapRowTemplate = ExtractRowTemplate(text);
-    _markup = Platform::Markup::LoadFromString(text);
+    _markup = Markup::LoadFromString(text);
     SetContent(_markup->Widget("PageRoot"));
 
-    for (const ElementEntry& entry : ElementTable()) {
-        if (entry.InRowTemplate) continue;
-        Connect(entry.Number, _markup->Element(entry.Kind, entry.Name));
-    }
+    // Each element by its id in the markup, with its handlers. A missing id,
+    // or one of another kind, fails the page with the id in its message.
+    Markup& markup = *_markup;
+    MapCanvas = &markup.Get<CanvasControl>("MapCanvas");
+    MapCanvas->Draw += Handler(this, &MainPage::MapCanvas_Draw);
+    MapCanvas->PointerPressed += Handler(this, &MainPage::MapCanvas_PointerPressed);
+    MapCanvas->PointerMoved += Handler(this, &MainPage::MapCanvas_PointerMoved);
+    MapCanvas->PointerReleased += Handler(this, &MainPage::MapCanvas_PointerReleased);
+    MapCanvas->PointerWheelChanged += Handler(this, &MainPage::MapCanvas_PointerWheelChanged);
+    MapCanvas->ManipulationDelta += Handler(this, &MainPage::MapCanvas_ManipulationDelta);
+    MapCanvas->SizeChanged += Handler(this, &MainPage::MapCanvas_SizeChanged);
+    BtnMapManager = &markup.Get<Button>("BtnMapManager");
+    BtnMapManager->Click += Handler(this, &MainPage::BtnMapManager_Click);
+    BtnDownloadHere = &markup.Get<Button>("BtnDownloadHere");
+    BtnDownloadHere->Click += Handler(this, &MainPage::BtnDownloadHere_Click);
+    ProgressOverlay = &markup.Get<Grid>("ProgressOverlay");
+    MapManagerPanel = &markup.Get<Grid>("MapManagerPanel");
+    ThemePanel = &markup.Get<Grid>("ThemePanel");
+    MenuScrim = &markup.Get<Rectangle>("MenuScrim");
+    MenuScrim->PointerPressed += Handler(this, &MainPage::MenuScrim_PointerPressed);
+    SideMenu = &markup.Get<Grid>("SideMenu");
+
+    PreferencesPanel = &markup.Get<Grid>("PreferencesPanel");
+    TxtVersion = &markup.Get<TextBlock>("TxtVersion");
+    TxtBuildDate = &markup.Get<TextBlock>("TxtBuildDate");
+    markup.Get<Button>("BtnClearCache").Click += Handler(this, &MainPage::BtnClearCache_Click);
+    TxtCacheJsonSize = &markup.Get<TextBlock>("TxtCacheJsonSize");
+    markup.Get<Button>("BtnClearPartial").Click += Handler(this, &MainPage::BtnClearPartial_Click);
+    TxtCachePartialSize = &markup.Get<TextBlock>("TxtCachePartialSize");
+    markup.Get<Button>("BtnClearPbf").Click += Handler(this, &MainPage::BtnClearPbf_Click);
+    TxtCachePbfSize = &markup.Get<TextBlock>("TxtCachePbfSize");
+    TglDeletePbfAfterImport = &markup.Get<ToggleSwitch>("TglDeletePbfAfterImport");
+    TglDeletePbfAfterImport->Toggled += Handler(this, &MainPage::TglDeletePbfAfterImport_Toggled);
+    TglKeepDisplayOn = &markup.Get<ToggleSwitch>("TglKeepDisplayOn");
+    TglKeepDisplayOn->Toggled += Handler(this, &MainPage::TglKeepDisplayOn_Toggled);
+    markup.Get<Button>("BtnClosePreferences").Click += Handler(this, &MainPage::BtnClosePreferences_Click);
+
+    MenuTransform = &markup.Get<TranslateTransform>("MenuTransform");
+    MenuSlideIn = &markup.Get<Storyboard>("MenuSlideIn");
+    MenuSlideOut = &markup.Get<Storyboard>("MenuSlideOut");
+    BtnMenuManageMaps = &markup.Get<Button>("BtnMenuManageMaps");
+    BtnMenuManageMaps->Click += Handler(this, &MainPage::BtnMenuManageMaps_Click);
+    BtnMenuThemes = &markup.Get<Button>("BtnMenuThemes");
+    BtnMenuThemes->Click += Handler(this, &MainPage::BtnMenuThemes_Click);
+    BtnMenuPreferences = &markup.Get<Button>("BtnMenuPreferences");
+    BtnMenuPreferences->Click += Handler(this, &MainPage::BtnMenuPreferences_Click);
+    LvThemes = &markup.Get<ListView>("LvThemes");
+    LvThemes->SetIsItemClickEnabled(true);
+    markup.Get<Button>("BtnCloseTheme").Click += Handler(this, &MainPage::BtnCloseTheme_Click);
+
+    MyMapsPanel = &markup.Get<Grid>("MyMapsPanel");
+    WorldMapPanel = &markup.Get<Grid>("WorldMapPanel");
+    BrowsePanel = &markup.Get<Grid>("BrowsePanel");
+    LvBrowse = &markup.Get<ListView>("LvBrowse");
+    LvBrowse->SetIsItemClickEnabled(true);
+    LvBrowse->ItemClick += Handler(this, &MainPage::LvBrowse_ItemClick);
+    BtnDownloadAll = &markup.Get<Button>("BtnDownloadAll");
+    BtnDownloadAll->Click += Handler(this, &MainPage::BtnDownloadAll_Click);
+    BtnBrowseBack = &markup.Get<Button>("BtnBrowseBack");
+    BtnBrowseBack->Click += Handler(this, &MainPage::BtnBrowseBack_Click);
+    TxtBrowseStatus = &markup.Get<TextBlock>("TxtBrowseStatus");
+    markup.Get<Button>("BtnRefreshCatalog").Click += Handler(this, &MainPage::BtnRefreshCatalog_Click);
+    WorldMapCanvas = &markup.Get<CanvasControl>("WorldMapCanvas");
+    WorldMapCanvas->Draw += Handler(this, &MainPage::WorldMapCanvas_Draw);
+    WorldMapCanvas->PointerPressed += Handler(this, &MainPage::WorldMapCanvas_PointerPressed);
+    TxtWorldMapLoading = &markup.Get<TextBlock>("TxtWorldMapLoading");
+    BtnWorldMapBack = &markup.Get<Button>("BtnWorldMapBack");
+    BtnWorldMapBack->Click += Handler(this, &MainPage::BtnWorldMapBack_Click);
+    TxtWorldMapTitle = &markup.Get<TextBlock>("TxtWorldMapTitle");
+    LvMyMaps = &markup.Get<ListView>("LvMyMaps");
+    LvMyMaps->SetItemTemplate([this](const std::any& item) { return BuildMapRow(item); });
+    TxtMapsTotal = &markup.Get<TextBlock>("TxtMapsTotal");
+    TxtNoMaps = &markup.Get<TextBlock>("TxtNoMaps");
+    markup.Get<Button>("BtnAddMap").Click += Handler(this, &MainPage::BtnAddMap_Click);
+    markup.Get<Button>("BtnWorldMap").Click += Handler(this, &MainPage::BtnWorldMap_Click);
+    markup.Get<Button>("BtnCloseManager").Click += Handler(this, &MainPage::BtnCloseManager_Click);
+
+    TxtProgressTitle = &markup.Get<TextBlock>("TxtProgressTitle");
+    TxtProgressStatus = &markup.Get<TextBlock>("TxtProgressStatus");
+    BatchDotsPanel = &markup.Get<StackPanel>("BatchDotsPanel");
+    DownloadProgressBar = &markup.Get<ProgressBar>("DownloadProgressBar");
+    TxtProgressDetail = &markup.Get<TextBlock>("TxtProgressDetail");
+    BtnDownload = &markup.Get<Button>("BtnDownload");
+    BtnDownload->Click += Handler(this, &MainPage::BtnDownload_Click);
+    BtnCancel = &markup.Get<Button>("BtnCancel");
+    BtnCancel->Click += Handler(this, &MainPage::BtnCancel_Click);
+
+    TxtCoordinates = &markup.Get<TextBlock>("TxtCoordinates");
+    TxtZoom = &markup.Get<TextBlock>("TxtZoom");
+    BtnZoomIn = &markup.Get<Button>("BtnZoomIn");
+    BtnZoomIn->Click += Handler(this, &MainPage::BtnZoomIn_Click);
+    BtnZoomOut = &markup.Get<Button>("BtnZoomOut");
+    BtnZoomOut->Click += Handler(this, &MainPage::BtnZoomOut_Click);
+    BtnGps = &markup.Get<Button>("BtnGps");
+    BtnGps->Click += Handler(this, &MainPage::BtnGps_Click);
+    GpsIcon = &markup.Get<TextBlock>("GpsIcon");
 
     // What the markup would say of these elements.
-    MapCanvas->SetManipulationMode(Platform::ManipulationModes::All);
-    LvBrowse->SetIsItemClickEnabled(true);
-    LvThemes->SetIsItemClickEnabled(true);
-    LvMyMaps->SetItemTemplate([this](const std::any& item) { return BuildMapRow(item); }, this);
-    MapCanvas->SizeChanged += [this](Platform::CanvasControl&, Platform::SizeChangedEventArgs& e) {
+    MapCanvas->SetManipulationMode(ManipulationModes::All);
+    MapCanvas->SizeChanged += [this](CanvasControl&, SizeChangedEventArgs& e) {
         LayoutPanels(e.NewSize.Width, e.NewSize.Height);
     };
 }
@@ -307,12 +353,10 @@ Platform::ListViewRow MainPage::BuildMapRow(const std::any& item)
     panel.SetTag(map.Id);
     use.SetTag(map.Id);
     remove.SetTag(map.Id);
-
-    Platform::ListViewRow row(panel.Widget(), markup);
-    row.Connect(46, panel);
-    row.Connect(47, use);
-    row.Connect(48, remove);
-    return row;
+    panel.Tapped += Handler(this, &MainPage::MapItem_Tapped);
+    use.Click += Handler(this, &MainPage::BtnUseMap_Click);
+    remove.Click += Handler(this, &MainPage::BtnDeleteMap_Click);
+    return Platform::ListViewRow(panel.Widget(), markup);
 }
 
 void MainPage::LayoutPanels(double width, double height)
@@ -325,153 +369,6 @@ void MainPage::LayoutPanels(double width, double height)
         if (panel) panel->SetWidth(panelWidth);
     }
     if (SideMenu) SideMenu->SetWidth(width < NarrowWidth ? width : MenuWidth);
-}
-
-namespace {
-
-// Handlers as the element events take them; what a handler returns (a
-// fire-and-forget coroutine) is dropped.
-template <class Page, class R, class Sender, class Args>
-std::function<void(Sender&, Args&)> Handler(Page* page, R (Page::*method)(Sender&, Args&))
-{
-    return [page, method](Sender& sender, Args& args) { (page->*method)(sender, args); };
-}
-
-} // namespace
-
-void MainPage::Connect(int connectionId, Platform::DependencyObject& target)
-{
-    using namespace Platform;
-    switch (connectionId) {
-    case 1:
-        MapCanvas = &ElementCast<CanvasControl>(target);
-        MapCanvas->Draw += Handler(this, &MainPage::MapCanvas_Draw);
-        MapCanvas->PointerPressed += Handler(this, &MainPage::MapCanvas_PointerPressed);
-        MapCanvas->PointerMoved += Handler(this, &MainPage::MapCanvas_PointerMoved);
-        MapCanvas->PointerReleased += Handler(this, &MainPage::MapCanvas_PointerReleased);
-        MapCanvas->PointerWheelChanged += Handler(this, &MainPage::MapCanvas_PointerWheelChanged);
-        MapCanvas->ManipulationDelta += Handler(this, &MainPage::MapCanvas_ManipulationDelta);
-        MapCanvas->SizeChanged += Handler(this, &MainPage::MapCanvas_SizeChanged);
-        break;
-    case 2:
-        BtnMapManager = &ElementCast<Button>(target);
-        BtnMapManager->Click += Handler(this, &MainPage::BtnMapManager_Click);
-        break;
-    case 3:
-        BtnDownloadHere = &ElementCast<Button>(target);
-        BtnDownloadHere->Click += Handler(this, &MainPage::BtnDownloadHere_Click);
-        break;
-    case 4: ProgressOverlay = &ElementCast<Grid>(target); break;
-    case 5: MapManagerPanel = &ElementCast<Grid>(target); break;
-    case 6: ThemePanel = &ElementCast<Grid>(target); break;
-    case 7:
-        MenuScrim = &ElementCast<Rectangle>(target);
-        MenuScrim->PointerPressed += Handler(this, &MainPage::MenuScrim_PointerPressed);
-        break;
-    case 8: SideMenu = &ElementCast<Grid>(target); break;
-    case 9: PreferencesPanel = &ElementCast<Grid>(target); break;
-    case 10: TxtVersion = &ElementCast<TextBlock>(target); break;
-    case 11: TxtBuildDate = &ElementCast<TextBlock>(target); break;
-    case 12: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnClearCache_Click); break;
-    case 13: TxtCacheJsonSize = &ElementCast<TextBlock>(target); break;
-    case 14: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnClearPartial_Click); break;
-    case 15: TxtCachePartialSize = &ElementCast<TextBlock>(target); break;
-    case 16: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnClearPbf_Click); break;
-    case 17: TxtCachePbfSize = &ElementCast<TextBlock>(target); break;
-    case 18:
-        TglDeletePbfAfterImport = &ElementCast<ToggleSwitch>(target);
-        TglDeletePbfAfterImport->Toggled += Handler(this, &MainPage::TglDeletePbfAfterImport_Toggled);
-        break;
-    case 19:
-        TglKeepDisplayOn = &ElementCast<ToggleSwitch>(target);
-        TglKeepDisplayOn->Toggled += Handler(this, &MainPage::TglKeepDisplayOn_Toggled);
-        break;
-    case 20: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnClosePreferences_Click); break;
-    case 21: MenuTransform = &ElementCast<TranslateTransform>(target); break;
-    case 22: MenuSlideIn = &ElementCast<Storyboard>(target); break;
-    case 23: MenuSlideOut = &ElementCast<Storyboard>(target); break;
-    case 24:
-        BtnMenuManageMaps = &ElementCast<Button>(target);
-        BtnMenuManageMaps->Click += Handler(this, &MainPage::BtnMenuManageMaps_Click);
-        break;
-    case 25:
-        BtnMenuThemes = &ElementCast<Button>(target);
-        BtnMenuThemes->Click += Handler(this, &MainPage::BtnMenuThemes_Click);
-        break;
-    case 26:
-        BtnMenuPreferences = &ElementCast<Button>(target);
-        BtnMenuPreferences->Click += Handler(this, &MainPage::BtnMenuPreferences_Click);
-        break;
-    case 27: LvThemes = &ElementCast<ListView>(target); break;
-    case 28: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnCloseTheme_Click); break;
-    case 29: MyMapsPanel = &ElementCast<Grid>(target); break;
-    case 30: WorldMapPanel = &ElementCast<Grid>(target); break;
-    case 31: BrowsePanel = &ElementCast<Grid>(target); break;
-    case 32:
-        LvBrowse = &ElementCast<ListView>(target);
-        LvBrowse->ItemClick += Handler(this, &MainPage::LvBrowse_ItemClick);
-        break;
-    case 33:
-        BtnDownloadAll = &ElementCast<Button>(target);
-        BtnDownloadAll->Click += Handler(this, &MainPage::BtnDownloadAll_Click);
-        break;
-    case 34:
-        BtnBrowseBack = &ElementCast<Button>(target);
-        BtnBrowseBack->Click += Handler(this, &MainPage::BtnBrowseBack_Click);
-        break;
-    case 35: TxtBrowseStatus = &ElementCast<TextBlock>(target); break;
-    case 36: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnRefreshCatalog_Click); break;
-    case 37:
-        WorldMapCanvas = &ElementCast<CanvasControl>(target);
-        WorldMapCanvas->Draw += Handler(this, &MainPage::WorldMapCanvas_Draw);
-        WorldMapCanvas->PointerPressed += Handler(this, &MainPage::WorldMapCanvas_PointerPressed);
-        break;
-    case 38: TxtWorldMapLoading = &ElementCast<TextBlock>(target); break;
-    case 39:
-        BtnWorldMapBack = &ElementCast<Button>(target);
-        BtnWorldMapBack->Click += Handler(this, &MainPage::BtnWorldMapBack_Click);
-        break;
-    case 40: TxtWorldMapTitle = &ElementCast<TextBlock>(target); break;
-    case 41: LvMyMaps = &ElementCast<ListView>(target); break;
-    case 42: TxtMapsTotal = &ElementCast<TextBlock>(target); break;
-    case 43: TxtNoMaps = &ElementCast<TextBlock>(target); break;
-    case 44: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnAddMap_Click); break;
-    case 45: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnWorldMap_Click); break;
-    case 46: ElementCast<StackPanel>(target).Tapped += Handler(this, &MainPage::MapItem_Tapped); break;
-    case 47: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnUseMap_Click); break;
-    case 48: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnDeleteMap_Click); break;
-    case 49: ElementCast<Button>(target).Click += Handler(this, &MainPage::BtnCloseManager_Click); break;
-    case 50: TxtProgressTitle = &ElementCast<TextBlock>(target); break;
-    case 51: TxtProgressStatus = &ElementCast<TextBlock>(target); break;
-    case 52: BatchDotsPanel = &ElementCast<StackPanel>(target); break;
-    case 53: DownloadProgressBar = &ElementCast<ProgressBar>(target); break;
-    case 54: TxtProgressDetail = &ElementCast<TextBlock>(target); break;
-    case 55:
-        BtnDownload = &ElementCast<Button>(target);
-        BtnDownload->Click += Handler(this, &MainPage::BtnDownload_Click);
-        break;
-    case 56:
-        BtnCancel = &ElementCast<Button>(target);
-        BtnCancel->Click += Handler(this, &MainPage::BtnCancel_Click);
-        break;
-    case 57: TxtCoordinates = &ElementCast<TextBlock>(target); break;
-    case 58: TxtZoom = &ElementCast<TextBlock>(target); break;
-    case 59:
-        BtnZoomIn = &ElementCast<Button>(target);
-        BtnZoomIn->Click += Handler(this, &MainPage::BtnZoomIn_Click);
-        break;
-    case 60:
-        BtnZoomOut = &ElementCast<Button>(target);
-        BtnZoomOut->Click += Handler(this, &MainPage::BtnZoomOut_Click);
-        break;
-    case 61:
-        BtnGps = &ElementCast<Button>(target);
-        BtnGps->Click += Handler(this, &MainPage::BtnGps_Click);
-        break;
-    case 62: GpsIcon = &ElementCast<TextBlock>(target); break;
-    default: break;
-    }
-    _contentLoaded = true;
 }
 
 } // namespace Kelvane

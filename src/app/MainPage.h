@@ -2,79 +2,97 @@
 
 #include "app/BoolToActiveColorConverter.h"
 #include "app/BoolToFontWeightConverter.h"
-#include "app/DownloadedMapItem.h"
-#include "app/OrderedStringMap.h"
-#include "app/OrderedStringSet.h"
+#include "app/controllers/GpsController.h"
 #include "app/controllers/JobRunner.h"
-#include "basemap/NaturalEarthCountry.h"
-#include "basemap/GeoToCanvas.h"
+#include "app/controllers/OpenMapController.h"
 #include "basemap/NaturalEarthIndex.h"
-#include "basemap/RegionPickerLayer.h"
-#include "basemap/WorldBasemapRenderer.h"
-#include "data/BrokenMapFile.h"
 #include "data/MapBounds.h"
-#include "data/MapDatabase.h"
 #include "data/MapQuality.h"
-#include "download/GeofabrikGeoIndex.h"
+#include "download/DownloadServer.h"
 #include "download/GeofabrikIndex.h"
 #include "download/MapRegion.h"
-#include "platform/app/BackRequestedEventArgs.h"
-#include "platform/app/BuildDate.h"
-#include "platform/app/PackageVersion.h"
 #include "platform/app/Page.h"
-#include "platform/app/SuspendingEventArgs.h"
-#include "platform/app/VisibilityChangedEventArgs.h"
-#include "platform/async/CancellationTokenSource.h"
-#include "platform/async/DispatcherTimer.h"
 #include "platform/async/FireAndForget.h"
 #include "platform/async/LifetimeGuard.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/events/Event.h"
-#include "platform/sensors/CompassReadingChangedEventArgs.h"
-#include "platform/sensors/Geocoordinate.h"
-#include "platform/sensors/PositionChangedEventArgs.h"
-#include "platform/ui/Border.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CanvasControl.h"
-#include "platform/ui/ElementKind.h"
-#include "platform/ui/Grid.h"
-#include "platform/ui/IComponentConnector.h"
-#include "platform/ui/ItemClickEventArgs.h"
-#include "platform/ui/ListView.h"
-#include "platform/ui/Markup.h"
-#include "platform/ui/ProgressBar.h"
-#include "platform/ui/Rectangle.h"
-#include "platform/ui/StackPanel.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TextBlock.h"
-#include "platform/ui/ToggleSwitch.h"
-#include "platform/ui/TranslateTransform.h"
-#include "rendering/MapRenderer.h"
-#include "rendering/MapTheme.h"
 #include "rendering/MapViewport.h"
 
-#include <array>
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace Kelvane {
+class OrderedStringMap;
+class OrderedStringSet;
+} // namespace Kelvane
+
+namespace Kelvane::Basemap {
+struct GeoToCanvas;
+class RegionPickerLayer;
+class WorldBasemapRenderer;
+} // namespace Kelvane::Basemap
+
+namespace Kelvane::Data {
+struct ImportProgress;
+} // namespace Kelvane::Data
+
+namespace Kelvane::Download {
+struct DownloadProgress;
+class GeofabrikGeoIndex;
+class MapDownloadManager;
+} // namespace Kelvane::Download
+
 namespace Kelvane::Platform {
 class Application;
-class Compass;
+struct BackRequestedEventArgs;
+class Border;
+struct BuildDate;
+class Button;
+class CancellationToken;
+class CancellationTokenSource;
+class CanvasControl;
+struct CanvasDrawEventArgs;
+class CanvasDrawingSession;
+struct Color;
 class DisplayRequest;
-class Geolocator;
+class DispatcherTimer;
+class Grid;
+class ICanvasResourceCreator;
+struct ItemClickEventArgs;
+class ListView;
+class ListViewRow;
+struct ManipulationDeltaRoutedEventArgs;
+class Markup;
+struct PackageVersion;
+struct PointerRoutedEventArgs;
+class ProgressBar;
+class Rectangle;
+struct SizeChangedEventArgs;
+class StackPanel;
+class Storyboard;
+struct SuspendingEventArgs;
 class SystemNavigationManager;
+struct TappedRoutedEventArgs;
+class TextBlock;
+class ToggleSwitch;
+class TranslateTransform;
+struct VisibilityChangedEventArgs;
 class Window;
 } // namespace Kelvane::Platform
+
+namespace Kelvane::Rendering {
+struct MapTheme;
+} // namespace Kelvane::Rendering
 
 namespace Kelvane {
 
@@ -84,24 +102,10 @@ namespace Kelvane {
 //
 // Needs a current Platform::Application and Platform::Window when it is made:
 // it hooks their lifecycle events.
-class MainPage final : public Platform::Page, public Platform::IComponentConnector {
+class MainPage final : public Platform::Page {
 public:
-    // One element of the page markup: its connection number, its name (the
-    // object id in the markup) and its kind.
-    struct ElementEntry {
-        int Number;
-        const char* Name;
-        Platform::ElementKind Kind;
-        // Part of the installed-maps row template: connected once per row.
-        bool InRowTemplate = false;
-    };
-    static const std::array<ElementEntry, 62>& ElementTable() noexcept;
-
     // The markup file in the assets folder.
     static constexpr std::string_view MarkupFileName = "MainPage.ui";
-
-    // A compass heading is ignored this long after a GPS course (in UtcClock::Ticks).
-    static constexpr std::int64_t GpsCourseHoldTicks = 40'000'000;
 
     MainPage();
     ~MainPage() override;
@@ -109,15 +113,14 @@ public:
     // "HH:mm:ss.fff <message>" into startup.log; never fails.
     static void Log(std::string_view message);
 
-    // Stores the element in its field and subscribes its handlers.
-    void Connect(int connectionId, Platform::DependencyObject& target) override;
-
 private:
     friend struct MainPageProbe; // the page tests
     friend struct MenuProbe; // the tests of the menu, the panels and the details dialog
 
     // Construction (MainPage.cpp).
+    // Loads the markup and binds each element field to the element of its name.
     void InitializeComponent();
+    // An installed-maps row from the row template, its elements bound by name.
     Platform::ListViewRow BuildMapRow(const std::any& item);
     void LayoutPanels(double width, double height);
     // The extract provider's address for the catalogue objects, read afresh at every request.
@@ -130,7 +133,6 @@ private:
     void OnWindowVisibilityChanged(Platform::Window& sender, Platform::VisibilityChangedEventArgs& e);
     void MainPage_Unloaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
     void OnBackRequested(Platform::SystemNavigationManager& sender, Platform::BackRequestedEventArgs& e);
-    Platform::FireAndForget DisposeDatabaseWhenIdle();
 
     // Start-up (MainPageStartup.cpp).
     Platform::FireAndForget MainPage_Loaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
@@ -145,7 +147,6 @@ private:
     bool LoadDeletePbfAfterImport();
     void SaveKeepDisplayOn(bool value);
     void SaveDeletePbfAfterImport(bool value);
-    std::optional<std::string> LoadActiveMapId();
     OrderedStringSet LoadInstalledRegions();
     OrderedStringMap LoadMapNames();
     OrderedStringMap LoadRegionCountryMap();
@@ -157,7 +158,6 @@ private:
     void RemoveMapName(const std::string& mapId);
     void RegisterInstalledRegion(const std::string& regionId, const std::string& mapId);
     void UnregisterMapRegions(const std::string& mapId);
-    void RegisterUnlistedMapFiles();
 
     // Map input and redraw (MainPageInput.cpp).
     Platform::FireAndForget RedrawMap();
@@ -174,31 +174,18 @@ private:
     void MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasDrawEventArgs& args);
     Platform::FireAndForget EnsureWorldBasemapAsync();
 
-    // GPS, compass and the position marker (MainPageGps.cpp).
+    // GPS on the page (MainPageGps.cpp): the controller's state applied.
     friend struct GpsProbe; // the GPS and lifecycle page tests
-    Platform::FireAndForget StartGps();
+    void HookGps();
+    void StartGps();
     void StopGps();
-    void OnGpsPositionChanged(Platform::Geolocator& sender, Platform::PositionChangedEventArgs& e);
-    void OnPositionUpdate(const Platform::Geocoordinate& coordinate);
-    void GpsAnimTimer_Tick();
+    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
     Platform::FireAndForget EnsureGpsCache();
-    Platform::FireAndForget StartCompass();
-    void OnCompassReadingChanged(Platform::Compass& sender, Platform::CompassReadingChangedEventArgs& e);
-    void OnCompassHeading(double heading);
-    void StopCompass();
-    void StartHeadingTimer();
-    void HeadingTimer_Tick();
     void UpdateGpsIndicator();
-    void StartGpsBlink();
-    void GpsBlinkTimer_Tick();
     void SetGpsGlyph(Platform::Color color, bool following);
     void UpdateDisplayRequest();
     void RequestDisplayActive();
     void ReleaseDisplayRequest();
-    void BtnGps_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
-    static void DrawGpsMarker(Platform::CanvasDrawingSession& ds, Platform::ICanvasResourceCreator& creator,
-                              const Rendering::MapViewport& viewport, const Rendering::MapTheme& theme, double lat,
-                              double lon, double accuracy, double heading);
 
     // Side menu, preferences and cache clearing (MainPageMenu.cpp).
     void BtnMapManager_Click(Platform::Button& sender, Platform::RoutedEventArgs& e);
@@ -237,21 +224,16 @@ private:
     // The list from the records now and the catalogue as loaded now.
     void FillMyMapsList();
     Platform::Task<void> SwitchToMap(std::string mapId);
+    // The map just imported, drawn and centred on.
     void ShowImportedMap();
-    // Centres the view on the open map, zoomed in when the map would be too
-    // small to see (MapViewport::IsSmallOnScreen).
-    void CenterOnMap();
+    // After an opening: the map centred on, the overlay gone, GPS and the redraw started.
+    void ShowOpenedMap(const std::optional<Data::MapBounds>& bounds);
+    // Centres the view on the map's extent, zoomed in when the map would be
+    // too small to see (MapViewport::IsSmallOnScreen).
+    void CenterOnMap(const std::optional<Data::MapBounds>& bounds);
     void ZoomToSmallMap(const Data::MapBounds& box);
     // A fit asked for before the canvas had its size.
     std::optional<Data::MapBounds> _pendingMapFit;
-    // Deletes a broken map's files, or moves a foreign database aside, and
-    // drops its records, as BrokenMapFile::Judge found; logs it with the file
-    // and the cause and answers the text the user reads. A foreign file that
-    // cannot be moved keeps its records.
-    std::string PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,
-                         std::exception_ptr failure);
-    // Shows why a kept map could not be opened.
-    void ShowKeptMapError(const std::string& mapId, std::exception_ptr failure);
     // Shows a text about the maps in a dialog, after those queued before it;
     // a dialog that cannot be shown is passed over (the text is in the log).
     Platform::FireAndForget ShowMapNotice(std::string text);
@@ -266,22 +248,6 @@ private:
     // Loads the catalogue and builds the panel again with its names and groups.
     Platform::FireAndForget FillInMapRegionsAsync(std::vector<std::string> regionIds,
                                                   std::shared_ptr<Platform::StackPanel> panel);
-
-    // The open map's database is used off the UI thread by its opening and by
-    // the renderer's cache refreshes: these count those uses, and closing the
-    // map waits until none is left (MainPageMapManager.cpp).
-    class MapWorkScope;
-    void EndMapWork() noexcept;
-    Platform::Task<void> EnsureRendererCacheAsync();
-    Platform::Task<void> WaitForMapWorkAsync();
-    // Drops the renderer, then disposes the database, once nothing uses them.
-    // A build of its box tables is cancelled first.
-    Platform::Task<void> CloseOpenMapAsync();
-    // Builds the open map's box tables on the pool, on a connection of its
-    // own, when the map has none: once it is shown, after an import as for
-    // a map made before them. Views are drawn from the specified queries
-    // meanwhile, with the same rows. Counted as work on the open map.
-    Platform::FireAndForget BuildBoxIndexAsync();
 
     // Region browser (MainPageBrowser.cpp).
     void ShowBrowseLevel(std::optional<std::string> parentId);
@@ -318,42 +284,21 @@ private:
                              Platform::ICanvasResourceCreator& resourceCreator,
                              const Basemap::GeoToCanvas& transform);
 
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     // Whether the page still exists, for coroutines that resume after a wait.
     Platform::LifetimeGuard _lifetime;
 
     // The fields of the page, in their order.
     Rendering::MapViewport _viewport;
-    std::shared_ptr<Rendering::MapRenderer> _renderer;
-    std::shared_ptr<Data::MapDatabase> _database;
+    // The open map, its renderer and the active map's id.
+    OpenMapController _openMap{_viewport, [this] { return _catalog.get(); }};
     // Shared so that a load outlives the page it was started for.
-    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap = std::make_shared<Basemap::WorldBasemapRenderer>();
-    std::shared_ptr<Platform::Geolocator> _geolocator;
-    double _gpsLat = NaN;
-    double _gpsLon = NaN;
-    double _gpsAccuracy = 0;
-    bool _followGps = false;
-    bool _gpsCentered = false;
-    double _targetLat = NaN;
-    double _targetLon = NaN;
-    double _targetAccuracy = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsAnimTimer;
-    std::unique_ptr<Platform::DispatcherTimer> _gpsBlinkTimer;
-    bool _gpsBlinkOn = false;
-    std::shared_ptr<Platform::Compass> _compass;
-    double _heading = NaN;
-    double _targetHeading = NaN;
-    std::int64_t _lastGpsCourseTicks = 0;
-    std::unique_ptr<Platform::DispatcherTimer> _headingTimer;
-    bool _keepDisplayOn = true;
+    std::shared_ptr<Basemap::WorldBasemapRenderer> _basemap;
+    GpsController _gps{_viewport};
     std::unique_ptr<Platform::DisplayRequest> _displayRequest;
     bool _displayRequestActive = false;
-    bool _gpsWanted = false;
     bool _isDragging = false;
     float _lastPointerX = 0;
     float _lastPointerY = 0;
-    std::optional<std::string> _activeMapId;
     Download::GeofabrikIndex::RegionPtr _downloadHereRegion;
     std::unique_ptr<Platform::DispatcherTimer> _downloadHereTimer;
     std::unique_ptr<Download::GeofabrikIndex> _catalog;
@@ -361,7 +306,8 @@ private:
     std::unique_ptr<Basemap::NaturalEarthIndex> _countries;
     std::vector<std::string> _browseStack;
     std::vector<std::string> _worldLevelStack;
-    const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
+    // The light theme until the settings name another.
+    const Rendering::MapTheme* _theme;
     std::function<void()> _pendingMenuAction;
     std::optional<Basemap::NaturalEarthIndex::CountryList> _worldShapes;
     std::optional<Download::GeofabrikIndex::RegionList> _worldSubRegions;
@@ -384,7 +330,7 @@ private:
     std::deque<std::string> _mapNotices;
     bool _showingMapNotices = false;
 
-    // The element fields, in the order of the element table. The markup owns the elements.
+    // The elements, each bound to the markup's element of its name. The markup owns them.
     Platform::CanvasControl* MapCanvas = nullptr;
     Platform::Button* BtnMapManager = nullptr;
     Platform::Button* BtnDownloadHere = nullptr;
@@ -436,8 +382,6 @@ private:
     Platform::Button* BtnGps = nullptr;
     Platform::TextBlock* GpsIcon = nullptr;
 
-    bool _contentLoaded = false;
-
     // Markup glue: the loaded page markup, the row template's text and the
     // converters of the installed-maps rows.
     std::shared_ptr<Platform::Markup> _markup;
@@ -453,21 +397,12 @@ private:
     Platform::Event<>::Subscription _resumingHook = 0;
     Platform::Event<>::Subscription _visibilityHook = 0;
     Platform::Event<>::Subscription _backHook = 0;
-    // The page's handlers on the location source and the compass.
-    Platform::Event<>::Subscription _gpsPositionHook = 0;
-    Platform::Event<>::Subscription _compassHook = 0;
 
     // The handlers the side menu and the theme list hook in code, kept so
     // that each is hooked at most once.
     Platform::Event<>::Subscription _menuSlideOutHook = 0;
     Platform::Event<>::Subscription _themeItemClickHook = 0;
     bool _themeRowTemplateSet = false;
-
-    // Uses of the open map's database off the UI thread, and who waits for none.
-    int _mapWorkInFlight = 0;
-    std::vector<Platform::TaskCompletionSource<void>> _mapWorkWaiters;
-    // The build of the open map's box tables under way, if any.
-    std::shared_ptr<Platform::CancellationTokenSource> _boxIndexBuild;
 
     // Region browser, download offer, downloads and batches
     // (MainPageBrowser.cpp, MainPageDownloadOffer.cpp, MainPageDownloads.cpp, MainPageBatch.cpp).
@@ -489,17 +424,14 @@ private:
     void ApplyJobOverlay(const JobOverlay& overlay);
     void OnJobView(JobRunner::View view);
     void OnJobRunningChanged(bool running);
-    // The open map as the jobs use it.
-    Platform::Task<bool> RestoreActiveMapAsync();
-    Platform::Task<void> OpenImportedMapAsync(std::filesystem::path path);
     Platform::FireAndForget RetryDownloadAsync();
     Platform::FireAndForget DownloadAllAsync();
     void BuildBatchDots(int count);
     void UpdateBatchDots(int done, int current);
     static int BatchDotSize(int count) noexcept;
 
-    // Downloads, imports and batches; made once the catalogue is.
-    std::unique_ptr<JobRunner> _jobs;
+    // Downloads, imports and batches, into the open map.
+    JobRunner _jobs{_openMap, [this] { return _catalog.get(); }};
     // Held while a job or batch runs.
     std::unique_ptr<Platform::DisplayRequest> _jobDisplayRequest;
     bool _browseRowTemplateSet = false;
@@ -518,24 +450,7 @@ private:
     // Counts the levels shown, so that a level's geometry is built once for
     // it and for the canvas size, not for every frame.
     std::uint64_t _worldLevelGeneration = 0;
-    Basemap::RegionPickerLayer _worldMapLayer;
-};
-
-// One use of the open map's database off the UI thread, for as long as the
-// scope lives; it forgets the page when the page has gone meanwhile.
-class MainPage::MapWorkScope {
-public:
-    explicit MapWorkScope(MainPage& page) : _page(&page), _alive(page._lifetime.Watch()) { ++page._mapWorkInFlight; }
-    ~MapWorkScope()
-    {
-        if (!_alive.Expired()) _page->EndMapWork();
-    }
-    MapWorkScope(const MapWorkScope&) = delete;
-    MapWorkScope& operator=(const MapWorkScope&) = delete;
-
-private:
-    MainPage* _page;
-    Platform::LifetimeWatch _alive;
+    std::unique_ptr<Basemap::RegionPickerLayer> _worldMapLayer;
 };
 
 } // namespace Kelvane

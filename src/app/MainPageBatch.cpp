@@ -2,7 +2,11 @@
 // into the map of its group, with a row of progress dots.
 #include "app/MainPage.h"
 
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/StackPanel.h"
 
 #include <algorithm>
 #include <utility>
@@ -26,7 +30,7 @@ void MainPage::BtnDownloadAll_Click(Platform::Button&, Platform::RoutedEventArgs
 
 Platform::FireAndForget MainPage::DownloadAllAsync()
 {
-    if (_jobs->IsRunning() || !_browseParentId) co_return;
+    if (_jobs.IsRunning() || !_browseParentId) co_return;
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     const std::string parentId = *_browseParentId;
     const Download::GeofabrikIndex::RegionPtr parent = _catalog->GetRegion(parentId);
@@ -62,9 +66,9 @@ Platform::FireAndForget MainPage::DownloadAllAsync()
 
     Platform::Task<bool> picked = PickImportQualityAsync(mapId);
     const bool proceed = co_await picked;
-    if (alive.Expired() || !proceed || _jobs->IsRunning()) co_return;
+    if (alive.Expired() || !proceed || _jobs.IsRunning()) co_return;
     MapManagerPanel->SetVisibility(Visibility::Collapsed);
-    co_await _jobs->RunAsync(std::move(jobs), JobKind::Batch);
+    co_await _jobs.RunAsync(std::move(jobs), JobKind::Batch);
 }
 
 int MainPage::BatchDotSize(int count) noexcept

@@ -3,12 +3,16 @@
 #include "app/MainPage.h"
 #include "platform/async/FailureHooks.h"
 #include "platform/network/HttpRequestException.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ItemClickEventArgs.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/TextBlock.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <simdjson.h>
 
-#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -107,10 +111,11 @@ Platform::FireAndForget MainPage::ShowBrowseLevelAsync(std::optional<std::string
     }
 
     std::vector<BrowseRegionItem> items;
-    if (!parentId && !std::isnan(_gpsLat) && !std::isnan(_gpsLon)) {
+    const std::optional<GpsMarker> marker = parentId ? std::nullopt : _gps.Marker();
+    if (marker) {
         co_await _catalog->LoadBboxesAsync();
         if (alive.Expired()) co_return;
-        if (const auto region = _catalog->FindRegionAt(_gpsLat, _gpsLon)) {
+        if (const auto region = _catalog->FindRegionAt(marker->Lat, marker->Lon)) {
             BrowseRegionItem item = RegionRow(*_catalog, *region);
             item.SectionHeader = std::string(BrowseRegionItem::CurrentRegionHeader);
             item.Subtitle = _catalog->BuildPath(region->Id);

@@ -1,6 +1,10 @@
 // The offer to download the catalogue region under the centre of the view.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringSet.h"
+#include "platform/async/DispatcherTimer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/MessageDialog.h"
 
 #include <chrono>

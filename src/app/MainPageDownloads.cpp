@@ -2,12 +2,20 @@
 // job runner's overlay and views applied to the page.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringSet.h"
 #include "app/controllers/JobTexts.h"
+#include "data/MapDatabase.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ContentDialog.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/RadioButton.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
 
 #include <filesystem>
 #include <system_error>
@@ -37,13 +45,13 @@ std::shared_ptr<Platform::RadioButton> QualityButton(std::string_view text, bool
 Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
 {
     // One job or batch at a time; the running one keeps its job.
-    if (_jobs->IsRunning()) co_return;
+    if (_jobs.IsRunning()) co_return;
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     const Download::GeofabrikIndex::RegionPtr region = _catalog->GetRegion(regionId);
     if (!region) co_return;
     Download::MapRegion job = Download::MapRegion::FromGeofabrikRegion(*region);
     job.Group = _catalog->GetCountryId(regionId);
-    _jobs->SetCurrentJob(job);
+    _jobs.SetCurrentJob(job);
 
     if (LoadInstalledRegions().Contains(regionId)) {
         Platform::MessageDialog dialog("\"" + region->Name + "\" is already installed. Download and re-import it?",
@@ -59,9 +67,9 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
 
     Platform::Task<bool> picked = PickImportQualityAsync(job.Group);
     const bool proceed = co_await picked;
-    if (alive.Expired() || !proceed || _jobs->IsRunning()) co_return;
+    if (alive.Expired() || !proceed || _jobs.IsRunning()) co_return;
     MapManagerPanel->SetVisibility(Visibility::Collapsed);
-    co_await _jobs->RunCurrentJobAsync();
+    co_await _jobs.RunCurrentJobAsync();
 }
 
 Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
@@ -80,7 +88,7 @@ Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
         }
         if (stored) {
             // A name that is no quality keeps the quality chosen last.
-            if (const auto quality = Data::ParseMapQuality(*stored)) _jobs->SetQuality(*quality);
+            if (const auto quality = Data::ParseMapQuality(*stored)) _jobs.SetQuality(*quality);
             co_return true;
         }
     }
@@ -101,60 +109,15 @@ Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
     const Platform::ContentDialogResult result = co_await shown;
     if (result != Platform::ContentDialogResult::Primary) co_return false;
     if (low->IsChecked()) {
-        _jobs->SetQuality(Data::MapQuality::Low);
+        _jobs.SetQuality(Data::MapQuality::Low);
     } else if (medium->IsChecked()) {
-        _jobs->SetQuality(Data::MapQuality::Medium);
+        _jobs.SetQuality(Data::MapQuality::Medium);
     } else if (high->IsChecked()) {
-        _jobs->SetQuality(Data::MapQuality::High);
+        _jobs.SetQuality(Data::MapQuality::High);
     } else {
-        _jobs->SetQuality(Data::MapQuality::Original);
+        _jobs.SetQuality(Data::MapQuality::Original);
     }
     co_return true;
-}
-
-Platform::Task<bool> MainPage::RestoreActiveMapAsync()
-{
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const std::optional<std::filesystem::path> path =
-        _activeMapId ? std::optional(Platform::GetDatabasePath(*_activeMapId)) : std::nullopt;
-    // The job left the active map open (it imported into it): only its renderer is missing.
-    if (path && _database && _database->IsOpen() && _database->Path() == *path) {
-        if (!_renderer) _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
-        co_return true;
-    }
-    // A job's own database is not left open without a renderer.
-    co_await CloseOpenMapAsync();
-    if (alive.Expired() || !path) co_return false;
-    std::error_code missing;
-    if (!std::filesystem::exists(*path, missing)) co_return false;
-
-    const auto database = std::make_shared<Data::MapDatabase>(*path);
-    _database = database;
-    bool opened = true;
-    try {
-        MapWorkScope opening(*this);
-        co_await database->OpenAsync();
-    } catch (...) {
-        opened = false;
-    }
-    if (alive.Expired() || _database != database) co_return false;
-    if (!opened) {
-        co_await CloseOpenMapAsync();
-        co_return false;
-    }
-    _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
-    co_return true;
-}
-
-Platform::Task<void> MainPage::OpenImportedMapAsync(std::filesystem::path path)
-{
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    co_await CloseOpenMapAsync();
-    if (alive.Expired()) co_return;
-    _database = std::make_shared<Data::MapDatabase>(path);
-    const std::shared_ptr<Data::MapDatabase> opening = _database;
-    MapWorkScope work(*this);
-    co_await opening->OpenAsync();
 }
 
 void MainPage::OnJobView(JobRunner::View view)
@@ -163,7 +126,7 @@ void MainPage::OnJobView(JobRunner::View view)
     case JobRunner::View::ImportedMap: ShowImportedMap(); break;
     case JobRunner::View::ActiveMap:
         RedrawMap();
-        BuildBoxIndexAsync();
+        _openMap.BuildBoxIndexAsync();
         break;
     case JobRunner::View::Browser: ShowMapManager(true); break;
     }
@@ -207,15 +170,15 @@ void MainPage::ApplyJobOverlay(const JobOverlay& overlay)
 
 void MainPage::BtnCancel_Click(Platform::Button&, Platform::RoutedEventArgs&)
 {
-    if (_jobs->IsRunning()) {
-        _jobs->Cancel();
+    if (_jobs.IsRunning()) {
+        _jobs.Cancel();
     } else {
-        _jobs->Close();
+        _jobs.Close();
     }
 }
 
 void MainPage::BtnDownload_Click(Platform::Button&, Platform::RoutedEventArgs&) { RetryDownloadAsync(); }
 
-Platform::FireAndForget MainPage::RetryDownloadAsync() { co_await _jobs->RunCurrentJobAsync(); }
+Platform::FireAndForget MainPage::RetryDownloadAsync() { co_await _jobs.RunCurrentJobAsync(); }
 
 } // namespace Kelvane

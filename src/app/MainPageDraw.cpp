@@ -1,10 +1,12 @@
 // A frame of the map canvas: the world basemap, the map, the position marker.
 #include "app/MainPage.h"
 
+#include "basemap/WorldBasemapRenderer.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/CanvasControl.h"
 #include "rendering/MapAttribution.h"
-
-#include <cmath>
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 namespace Kelvane {
 
@@ -20,30 +22,31 @@ void MainPage::MapCanvas_Draw(Platform::CanvasControl& sender, Platform::CanvasD
     } catch (...) {
         Log("Basemap draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
     }
-    if (_renderer) {
+    const std::optional<GpsMarker> marker = _gps.Marker();
+    if (Rendering::MapRenderer* renderer = _openMap.Renderer().get()) {
         try {
             // Only a view the cache has not seen yet: an empty result redrawn
             // would restart the download offer's wait and query again at frame rate.
-            if (!_renderer->HasData() && _renderer->NeedsRefresh() && sender.ActualWidth() > 0 &&
+            if (!renderer->HasData() && renderer->NeedsRefresh() && sender.ActualWidth() > 0 &&
                 sender.ActualHeight() > 0) {
                 RedrawMap();
             }
-            _renderer->Draw(args.DrawingSession, sender);
-            if (!std::isnan(_gpsLat)) {
-                DrawGpsMarker(args.DrawingSession, args.DrawingSession, _renderer->Viewport, *_renderer->Theme,
-                              _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            renderer->Draw(args.DrawingSession, sender);
+            if (marker) {
+                marker->Draw(args.DrawingSession, args.DrawingSession, renderer->Viewport, *renderer->Theme);
             }
             // The data's licence asks for the credit wherever the map is shown.
-            if (_renderer->HasData()) {
-                Rendering::MapAttribution::Draw(args.DrawingSession, *_renderer->Theme,
-                                                static_cast<float>(_viewport.Width), static_cast<float>(_viewport.Height));
+            if (renderer->HasData()) {
+                Rendering::MapAttribution::Draw(args.DrawingSession, *renderer->Theme,
+                                                static_cast<float>(_viewport.Width),
+                                                static_cast<float>(_viewport.Height));
             }
         } catch (...) {
             Log("Draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
         }
-    } else if (!std::isnan(_gpsLat)) {
+    } else if (marker) {
         try {
-            DrawGpsMarker(args.DrawingSession, sender, _viewport, *_theme, _gpsLat, _gpsLon, _gpsAccuracy, _heading);
+            marker->Draw(args.DrawingSession, sender, _viewport, *_theme);
         } catch (...) {
             Log("GPS draw error: " + Platform::FailureHooks::Describe(std::current_exception()));
         }

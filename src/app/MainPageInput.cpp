@@ -3,6 +3,10 @@
 
 #include "app/NumberText.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
 
 #include <cmath>
 
@@ -13,7 +17,8 @@ Platform::FireAndForget MainPage::RedrawMap()
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
         // With the zoom unchanged a moved view is drawn from the cache at once.
-        if (_renderer && std::fabs(_renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
+        const std::shared_ptr<Rendering::MapRenderer>& renderer = _openMap.Renderer();
+        if (renderer && std::fabs(renderer->CacheZoom - _viewport.Zoom) < 0.01 && MapCanvas) MapCanvas->Invalidate();
         std::string zoom = "Z";
         zoom += NumberText::Fixed(_viewport.Zoom, 0);
         TxtZoom->SetText(zoom);
@@ -25,8 +30,8 @@ Platform::FireAndForget MainPage::RedrawMap()
         TxtCoordinates->SetText(position);
         SaveViewport();
         ScheduleDownloadHereCheck();
-        if (_renderer) {
-            co_await EnsureRendererCacheAsync();
+        if (_openMap.Renderer()) {
+            co_await _openMap.EnsureRendererCacheAsync();
             if (alive.Expired()) co_return;
         }
         if (MapCanvas) MapCanvas->Invalidate();
@@ -53,8 +58,7 @@ void MainPage::MapCanvas_PointerMoved(Platform::CanvasControl&, Platform::Pointe
     _viewport.Pan(dx, dy);
     _lastPointerX = e.Position.X;
     _lastPointerY = e.Position.Y;
-    _followGps = false;
-    UpdateGpsIndicator();
+    _gps.StopFollowing();
     MapCanvas->Invalidate();
     RedrawMap();
     e.Handled = true;
@@ -73,8 +77,7 @@ void MainPage::MapCanvas_PointerWheelChanged(Platform::CanvasControl&, Platform:
     // A zero delta zooms out.
     const double delta = e.MouseWheelDelta > 0 ? 0.5 : -0.5;
     _viewport.ZoomAt(e.Position.X, e.Position.Y, delta);
-    _followGps = false;
-    UpdateGpsIndicator();
+    _gps.StopFollowing();
     RedrawMap();
     e.Handled = true;
 }
@@ -87,8 +90,7 @@ void MainPage::MapCanvas_ManipulationDelta(Platform::CanvasControl&, Platform::M
         // Doubling the fingers' distance zooms in by one and a half levels.
         _viewport.ZoomAt(e.Position.X, e.Position.Y, std::log(static_cast<double>(scale)) / std::log(2.0) * 1.5);
     }
-    _followGps = false;
-    UpdateGpsIndicator();
+    _gps.StopFollowing();
     MapCanvas->Invalidate();
     RedrawMap();
     e.Handled = true;

@@ -2,10 +2,18 @@
 // suspended and resumed, the page unloaded, the back request.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringMap.h"
+#include "data/MapDatabase.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackRequestedEventArgs.h"
+#include "platform/app/SuspendingEventArgs.h"
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/app/VisibilityChangedEventArgs.h"
 #include "platform/app/Window.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "platform/async/FailureHooks.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
 
 namespace Kelvane {
 
@@ -23,37 +31,24 @@ bool IsVisible(const Platform::FrameworkElement* element) noexcept
 void MainPage::OnWindowVisibilityChanged(Platform::Window&, Platform::VisibilityChangedEventArgs& e)
 {
     if (e.Visible) {
-        if (_gpsWanted && !_geolocator) StartGps();
-        return;
-    }
-    if (_geolocator) {
-        _gpsWanted = true;
-        StopGps();
+        _gps.WindowShown();
     } else {
-        _gpsWanted = false;
+        _gps.WindowHidden();
     }
 }
 
 void MainPage::OnAppSuspending(Platform::Application&, Platform::SuspendingEventArgs& e)
 {
-    if (_geolocator) {
-        _gpsWanted = true;
-        StopGps();
-    }
+    _gps.Suspend();
     SaveViewport();
     Platform::SuspendingDeferral deferral = e.SuspendingOperation.GetDeferral();
-    try {
-        // The connection is not shared: while an import or a cache query
-        // uses it off the UI thread, the checkpoint waits for the next time.
-        if (_database && _database->IsOpen() && _mapWorkInFlight == 0) _database->Checkpoint();
-    } catch (...) {
-    }
+    _openMap.CheckpointWhenIdle();
     deferral.Complete();
 }
 
 void MainPage::OnAppResuming(Platform::Application&)
 {
-    if (_gpsWanted) StartGps();
+    _gps.Resume();
 }
 
 void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
@@ -66,32 +61,14 @@ void MainPage::MainPage_Unloaded(Platform::Page&, Platform::RoutedEventArgs&)
     } catch (...) {
         saveFailure = std::current_exception();
     }
-    _jobs->Abandon();
-    if (_boxIndexBuild) _boxIndexBuild->Cancel();
+    _jobs.Abandon();
     ReleaseDisplayRequest();
     // Before the canvas goes: no fix and no timer may reach it afterwards.
-    if (_geolocator) StopGps();
-    if (_database) {
-        if (_mapWorkInFlight == 0) {
-            _database->Dispose();
-        } else {
-            DisposeDatabaseWhenIdle();
-        }
-    }
+    _gps.Close();
+    _openMap.DisposeWhenIdle();
     if (MapCanvas) MapCanvas->RemoveFromVisualTree();
     MapCanvas = nullptr;
     if (saveFailure) std::rethrow_exception(saveFailure);
-}
-
-Platform::FireAndForget MainPage::DisposeDatabaseWhenIdle()
-{
-    // The cancelled import (or a cache query) still uses it on its thread.
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const std::shared_ptr<Data::MapDatabase> database = _database;
-    co_await WaitForMapWorkAsync();
-    // The page gone meanwhile: the last holder of the database closes it.
-    if (alive.Expired()) co_return;
-    database->Dispose();
 }
 
 void MainPage::OnBackRequested(Platform::SystemNavigationManager&, Platform::BackRequestedEventArgs& e)

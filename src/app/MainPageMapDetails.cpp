@@ -2,8 +2,12 @@
 // grouped under their parents.
 #include "app/MainPage.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/MapDisplayText.h"
 #include "platform/ui/ContentDialog.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
 
 #include <unordered_set>
 

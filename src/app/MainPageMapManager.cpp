@@ -1,24 +1,24 @@
-// The map manager: the installed-maps list, switching maps, deleting them,
-// and removing a map that fails to open.
+// The map manager: the installed-maps list, switching maps and deleting them.
 #include "app/MainPage.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
-#include "app/PageSettings.h"
-#include "data/BrokenMapError.h"
-#include "data/InterruptedImport.h"
-#include "platform/async/Dispatcher.h"
-#include "platform/async/FailureHooks.h"
-#include "platform/async/OperationCanceledException.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
+#include "data/BrokenMapFile.h"
+#include "data/MapDatabase.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
-#include "platform/sqlite/SqliteException.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/MessageDialog.h"
-
-#include <sqlite3.h>
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 namespace Kelvane {
@@ -65,7 +65,7 @@ void MainPage::FillMyMapsList()
         const std::filesystem::path path = Platform::GetDatabasePath(mapId);
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) continue;
-        const bool active = _activeMapId && *_activeMapId == mapId;
+        const bool active = _openMap.ActiveMapId() == mapId;
         // The database file alone; its -wal and -shm side files do not count.
         const std::uintmax_t length = std::filesystem::file_size(path, error);
         const std::int64_t size = error ? 0 : static_cast<std::int64_t>(length);
@@ -114,100 +114,8 @@ void MainPage::FillMyMapsList()
     TxtMapsTotal->SetText(items.empty() ? std::string() : "Total: " + MapDisplayText::FormatSize(total));
 }
 
-void MainPage::EndMapWork() noexcept
+void MainPage::CenterOnMap(const std::optional<Data::MapBounds>& bounds)
 {
-    if (--_mapWorkInFlight > 0 || _mapWorkWaiters.empty()) return;
-    auto waiters = std::make_shared<std::vector<Platform::TaskCompletionSource<void>>>(std::move(_mapWorkWaiters));
-    _mapWorkWaiters.clear();
-    // Later, so that the work's own continuation (and its references) is done first.
-    try {
-        Platform::Dispatcher::Post([waiters] {
-            for (auto& waiter : *waiters) waiter.TrySetResult();
-        });
-    } catch (...) {
-        for (auto& waiter : *waiters) waiter.TrySetResult();
-    }
-}
-
-Platform::Task<void> MainPage::EnsureRendererCacheAsync()
-{
-    // Both stay alive until the refresh is over, whatever the page does meanwhile;
-    // the renderer goes first.
-    const std::shared_ptr<Data::MapDatabase> database = _database;
-    const std::shared_ptr<Rendering::MapRenderer> renderer = _renderer;
-    if (!renderer) co_return;
-    MapWorkScope refreshing(*this);
-    co_await renderer->EnsureCacheAsync();
-}
-
-Platform::Task<void> MainPage::WaitForMapWorkAsync()
-{
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    while (_mapWorkInFlight > 0) {
-        Platform::TaskCompletionSource<void> idle;
-        Platform::Task<void> idleTask = idle.Task();
-        _mapWorkWaiters.push_back(std::move(idle));
-        try {
-            co_await idleTask;
-        } catch (const Platform::OperationCanceledException&) {
-            // The page went and took the waiters with it.
-        }
-        if (alive.Expired()) co_return;
-    }
-}
-
-Platform::Task<void> MainPage::CloseOpenMapAsync()
-{
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    // It would hold the file past the close: an import renames another over it.
-    if (_boxIndexBuild) _boxIndexBuild->Cancel();
-    std::shared_ptr<Rendering::MapRenderer> renderer = std::move(_renderer);
-    std::shared_ptr<Data::MapDatabase> database = std::move(_database);
-    _renderer.reset();
-    _database.reset();
-    if (!renderer && !database) co_return;
-    // No query may run on a closed database.
-    co_await WaitForMapWorkAsync();
-    // Gone meanwhile: whoever holds the last reference closes them.
-    if (alive.Expired()) co_return;
-    renderer.reset();
-    if (database) database->Dispose();
-}
-
-Platform::FireAndForget MainPage::BuildBoxIndexAsync()
-{
-    // One at a time: a map kept open across a job may still be building.
-    if (!_database || !_database->IsOpen() || _boxIndexBuild) co_return;
-    const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const std::filesystem::path path = _database->Path();
-    const auto source = std::make_shared<Platform::CancellationTokenSource>();
-    _boxIndexBuild = source;
-    const Platform::CancellationToken token = source->Token();
-    const auto build = [path, token] {
-        Data::MapDatabase database(path);
-        database.Open();
-        if (!database.HasBoxIndex()) database.BuildBoxIndex(token);
-    };
-    std::exception_ptr failure;
-    {
-        MapWorkScope building(*this);
-        try {
-            co_await Platform::RunOnThreadPool(build);
-        } catch (const Platform::OperationCanceledException&) {
-            // Closed meanwhile: built again at the next opening.
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (alive.Expired()) co_return;
-        if (_boxIndexBuild == source) _boxIndexBuild.reset();
-    }
-    // The map stays as it was and is read as before.
-    if (failure) Log("Box index error: " + Platform::FailureHooks::Describe(failure));
-}
-
-void MainPage::CenterOnMap()
-{
-    const std::optional<Data::MapBounds> bounds = _database->GetBounds();
     if (!bounds) return;
     _viewport.CenterLat = (bounds->MinLat + bounds->MaxLat) * 0.5;
     _viewport.CenterLon = (bounds->MinLon + bounds->MaxLon) * 0.5;
@@ -227,81 +135,26 @@ void MainPage::ZoomToSmallMap(const Data::MapBounds& box)
 
 void MainPage::ShowImportedMap()
 {
-    _renderer = std::make_shared<Rendering::MapRenderer>(*_database, _viewport, _theme);
-    CenterOnMap();
+    ShowOpenedMap(_openMap.MakeRenderer());
+}
+
+void MainPage::ShowOpenedMap(const std::optional<Data::MapBounds>& bounds)
+{
+    CenterOnMap(bounds);
     ProgressOverlay->SetVisibility(Visibility::Collapsed);
-    _gpsCentered = false;
+    _gps.CentreOnNextFix();
     StartGps();
     RedrawMap();
-    BuildBoxIndexAsync();
+    _openMap.BuildBoxIndexAsync();
 }
 
 Platform::Task<void> MainPage::SwitchToMap(std::string mapId)
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
-    co_await CloseOpenMapAsync();
-    if (alive.Expired()) co_return;
-    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
-    auto database = std::make_shared<Data::MapDatabase>(path);
-    _database = database;
-
-    std::exception_ptr failure;
-    // A failed write of the settings never costs the map its files.
-    bool storing = false;
-    try {
-        {
-            // What an interrupted import left is settled first; a map still
-            // locked keeps its marker for the next try.
-            MapWorkScope settling(*this);
-            const auto settle = [path] { return Data::InterruptedImport::Recover(path); };
-            Platform::Task<std::optional<std::string>> recovery = Platform::RunOnThreadPool(settle);
-            const std::optional<std::string> kept = co_await recovery;
-            if (alive.Expired()) co_return;
-            if (kept) Log("Interrupted import of '" + path.string() + "' not settled yet: " + *kept);
-        }
-        if (_database != database) co_return;
-        Data::BrokenMapFile::CheckBeforeOpening(path);
-        {
-            MapWorkScope opening(*this);
-            co_await database->OpenAsync();
-        }
-        if (alive.Expired()) co_return;
-        // Another switch took the page over meanwhile; it closes this database.
-        if (_database != database) co_return;
-        if (!database->RunIntegrityCheck()) {
-            throw Data::BrokenMapError("Map database for '" + mapId + "' failed integrity check.",
-                                       std::string(Data::BrokenMapFile::DamagedCause));
-        }
-        _renderer = std::make_shared<Rendering::MapRenderer>(*database, _viewport, _theme);
-        storing = true;
-        SetActiveMapId(mapId);
-        storing = false;
-        CenterOnMap();
-        ProgressOverlay->SetVisibility(Visibility::Collapsed);
-        _gpsCentered = false;
-        StartGps();
-        RedrawMap();
-        BuildBoxIndexAsync();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) co_return;
-
-    if (_database == database) {
-        co_await CloseOpenMapAsync();
-        if (alive.Expired()) co_return;
-    }
-    if (storing) std::rethrow_exception(failure);
-    // Judged and settled at once: nothing may open the file in between.
-    const Data::BrokenMapFile::Verdict verdict = Data::BrokenMapFile::Judge(path, failure);
-    if (verdict.What == Data::BrokenMapFile::Fate::Keep) std::rethrow_exception(failure);
-    throw std::runtime_error(PurgeMap(mapId, verdict, failure));
-}
-
-void MainPage::ShowKeptMapError(const std::string& mapId, std::exception_ptr failure)
-{
-    ShowMapNotice("The map '" + mapId + "' could not be opened and was kept: " +
-                  Platform::FailureHooks::Describe(failure));
+    const OpenMapController::OpenResult opened = co_await _openMap.SwitchToMap(std::move(mapId));
+    // Another switch took over meanwhile, and shows its map.
+    if (alive.Expired() || opened.Outcome != OpenMapController::OpenOutcome::Opened) co_return;
+    ShowOpenedMap(opened.Bounds);
 }
 
 Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
@@ -323,39 +176,6 @@ Platform::FireAndForget MainPage::ShowMapNotice(std::string text)
         if (alive.Expired()) co_return;
     }
     _showingMapNotices = false;
-}
-
-std::string MainPage::PurgeMap(const std::string& mapId, const Data::BrokenMapFile::Verdict& verdict,
-                               std::exception_ptr failure)
-{
-    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
-    const std::string error = Platform::FailureHooks::Describe(failure);
-    std::string text;
-    if (verdict.What == Data::BrokenMapFile::Fate::MoveAside) {
-        std::filesystem::path aside;
-        try {
-            aside = Data::BrokenMapFile::MoveAside(path);
-        } catch (...) {
-            const std::string why = Platform::FailureHooks::Describe(std::current_exception());
-            Log("Map '" + mapId + "' (" + path.string() + ") is " + verdict.Cause + " and was kept: " + why);
-            return "The map '" + mapId + "' was not a Kelvane map and could not be moved aside: " + why;
-        }
-        Log("Map '" + mapId + "' (" + path.string() + ") is " + verdict.Cause + ": moved to " + aside.string() +
-            " (" + error + ")");
-        text = "The map '" + mapId + "' was not a Kelvane map and was moved to '" + aside.string() + "'";
-    } else {
-        // A file left behind is not reported; the records go all the same.
-        Data::MapDatabase::DeleteFiles(path);
-        Log("Map '" + mapId + "' (" + path.string() + ") removed: " + verdict.Cause + " (" + error + ")");
-        text = "The map '" + mapId + "' was damaged and has been removed: " + verdict.Cause;
-    }
-    RemoveMapName(mapId);
-    UnregisterMapRegions(mapId);
-    if (_activeMapId && *_activeMapId == mapId) {
-        _activeMapId.reset();
-        PageSettings::RemoveActiveMapId();
-    }
-    return text;
 }
 
 Platform::Task<void> MainPage::DeleteMapFiles(std::string mapId)
@@ -398,11 +218,10 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     const Platform::UICommand choice = co_await shown;
     if (alive.Expired() || choice.Label != "Delete") co_return;
 
-    if (_activeMapId && *_activeMapId == mapId) {
-        co_await CloseOpenMapAsync();
+    if (_openMap.ActiveMapId() == mapId) {
+        co_await _openMap.CloseOpenMapAsync();
         if (alive.Expired()) co_return;
-        _activeMapId.reset();
-        PageSettings::RemoveActiveMapId();
+        _openMap.ForgetActiveMap();
     }
     co_await DeleteMapFiles(mapId);
     if (alive.Expired()) co_return;
@@ -417,7 +236,7 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
         ShowBrowseLevel(std::nullopt);
         co_return;
     }
-    if (_activeMapId) co_return;
+    if (_openMap.ActiveMapId()) co_return;
     for (const auto& [otherId, otherName] : remaining) {
         if (!std::filesystem::exists(Platform::GetDatabasePath(otherId))) continue;
         co_await SwitchToMap(otherId);

@@ -2,9 +2,19 @@
 #include "app/MainPage.h"
 
 #include "app/NumberText.h"
+#include "download/GeofabrikGeoIndex.h"
 #include "download/MapDownloadManager.h"
+#include "platform/app/BuildDate.h"
+#include "platform/app/PackageVersion.h"
 #include "platform/async/OperationCanceledException.h"
 #include "platform/storage/MapsFolder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
 
 #include <algorithm>
 #include <array>
@@ -116,8 +126,8 @@ void MainPage::BtnMenuPreferences_Click(Platform::Button&, Platform::RoutedEvent
 void MainPage::ShowPreferences()
 {
     PreferencesPanel->SetVisibility(Visibility::Visible);
-    TglKeepDisplayOn->SetIsOn(_keepDisplayOn);
-    TglDeletePbfAfterImport->SetIsOn(_jobs->DeletePbfAfterImport());
+    TglKeepDisplayOn->SetIsOn(_gps.KeepDisplayOn());
+    TglDeletePbfAfterImport->SetIsOn(_jobs.DeletePbfAfterImport());
     TxtVersion->SetText(FormatVersion(Platform::PackageVersion::Current()));
     TxtBuildDate->SetText(FormatBuildDate(Platform::BuildDate::Current()));
     UpdateCacheSizes();
@@ -142,14 +152,14 @@ void MainPage::BtnClosePreferences_Click(Platform::Button&, Platform::RoutedEven
 
 void MainPage::TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
-    _keepDisplayOn = sender.IsOn();
-    SaveKeepDisplayOn(_keepDisplayOn);
+    _gps.SetKeepDisplayOn(sender.IsOn());
+    SaveKeepDisplayOn(sender.IsOn());
     UpdateDisplayRequest();
 }
 
 void MainPage::TglDeletePbfAfterImport_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
-    _jobs->SetDeletePbfAfterImport(sender.IsOn());
+    _jobs.SetDeletePbfAfterImport(sender.IsOn());
     SaveDeletePbfAfterImport(sender.IsOn());
 }
 
@@ -199,9 +209,9 @@ void MainPage::DeleteCacheFiles(std::string_view pattern)
     if (!files) return;
     // The running job's extract and partial download stay: it reads or writes them.
     std::vector<std::string> inUse;
-    if (_jobs->IsRunning() && _jobs->CurrentJob()) {
-        inUse.push_back(_jobs->CurrentJob()->FileName);
-        inUse.push_back(_jobs->CurrentJob()->FileName + std::string(Download::MapDownloadManager::PartialSuffix));
+    if (_jobs.IsRunning() && _jobs.CurrentJob()) {
+        inUse.push_back(_jobs.CurrentJob()->FileName);
+        inUse.push_back(_jobs.CurrentJob()->FileName + std::string(Download::MapDownloadManager::PartialSuffix));
     }
     for (const std::filesystem::path& file : *files) {
         if (std::ranges::find(inUse, file.filename().string()) != inUse.end()) continue;

@@ -2,9 +2,16 @@
 // on a canvas, each shape coloured by how much of it is installed.
 #include "app/MainPage.h"
 
+#include "app/OrderedStringSet.h"
 #include "basemap/GeoToCanvas.h"
 #include "basemap/RegionPicker.h"
+#include "basemap/RegionPickerLayer.h"
+#include "download/GeofabrikGeoIndex.h"
 #include "platform/async/OperationCanceledException.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/TextBlock.h"
 
 #include <algorithm>
 #include <numeric>
@@ -233,31 +240,31 @@ void MainPage::DrawWorldMapCountries(Platform::CanvasDrawingSession& drawingSess
     const OrderedStringSet installedIds = LoadInstalledRegions();
     const auto isInstalled = [&](std::string_view id) { return installedIds.Contains(id); };
     const Basemap::NaturalEarthIndex::CountryList& countries = *_worldShapes;
-    if (!_worldMapLayer.IsBuiltFor(_worldLevelGeneration, transform)) {
-        _worldMapLayer.Begin(_worldLevelGeneration, transform);
+    if (!_worldMapLayer->IsBuiltFor(_worldLevelGeneration, transform)) {
+        _worldMapLayer->Begin(_worldLevelGeneration, transform);
         for (std::size_t i = 0; i < countries.size(); ++i) {
             if (const auto rings = RegionPicker::GetDisplayRings(*countries[i])) {
-                _worldMapLayer.AddShape(i, *rings, resourceCreator);
+                _worldMapLayer->AddShape(i, *rings, resourceCreator);
             }
         }
     }
 
     std::vector<Platform::Color> fills;
-    fills.reserve(_worldMapLayer.Shapes().size());
+    fills.reserve(_worldMapLayer->Shapes().size());
     if (_worldLevel == "world") {
         // Every country of a continent shares the continent's colour.
         const auto continents = RegionPicker::CountContinents(*_countries, *_catalog, isInstalled);
-        for (const auto& shape : _worldMapLayer.Shapes()) {
+        for (const auto& shape : _worldMapLayer->Shapes()) {
             const auto found = continents.find(countries[shape.Source]->Continent);
             fills.push_back(RegionPicker::GetDownloadStatusColor(
                 found != continents.end() ? found->second : RegionPicker::DownloadState{}));
         }
     } else {
-        for (const auto& shape : _worldMapLayer.Shapes()) {
+        for (const auto& shape : _worldMapLayer->Shapes()) {
             fills.push_back(RegionPicker::GetCountryColor(*countries[shape.Source], *_catalog, isInstalled));
         }
     }
-    _worldMapLayer.Draw(drawingSession, fills);
+    _worldMapLayer->Draw(drawingSession, fills);
 }
 
 void MainPage::DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSession,
@@ -266,26 +273,26 @@ void MainPage::DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSessio
     const OrderedStringSet installedIds = LoadInstalledRegions();
     const auto isInstalled = [&](std::string_view id) { return installedIds.Contains(id); };
     const Download::GeofabrikIndex::RegionList& regions = *_worldSubRegions;
-    if (!_worldMapLayer.IsBuiltFor(_worldLevelGeneration, transform)) {
+    if (!_worldMapLayer->IsBuiltFor(_worldLevelGeneration, transform)) {
         // Large regions first, so that small ones inside them stay visible.
         std::vector<std::size_t> order(regions.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return RegionPicker::CompareByAreaDescending(regions[a], regions[b]);
         });
-        _worldMapLayer.Begin(_worldLevelGeneration, transform);
+        _worldMapLayer->Begin(_worldLevelGeneration, transform);
         for (const std::size_t i : order) {
-            if (regions[i]->Geometry) _worldMapLayer.AddShape(i, *regions[i]->Geometry, resourceCreator);
+            if (regions[i]->Geometry) _worldMapLayer->AddShape(i, *regions[i]->Geometry, resourceCreator);
         }
     }
 
     std::vector<Platform::Color> fills;
-    fills.reserve(_worldMapLayer.Shapes().size());
-    for (const auto& shape : _worldMapLayer.Shapes()) {
+    fills.reserve(_worldMapLayer->Shapes().size());
+    for (const auto& shape : _worldMapLayer->Shapes()) {
         fills.push_back(RegionPicker::GetDownloadStatusColor(
             RegionPicker::CountLeaves(*_catalog, regions[shape.Source]->Id, isInstalled)));
     }
-    _worldMapLayer.Draw(drawingSession, fills);
+    _worldMapLayer->Draw(drawingSession, fills);
 }
 
 Data::MapBounds MainPage::WorldMapBounds() const noexcept

@@ -1,8 +1,10 @@
 // The page's settings, its saved view and the installed-map records.
 #include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
-#include "app/MapFileRegistration.h"
+#include "app/OrderedStringMap.h"
+#include "app/OrderedStringSet.h"
 #include "app/PageSettings.h"
+#include "rendering/MapTheme.h"
 
 namespace Kelvane {
 
@@ -50,11 +52,6 @@ void MainPage::SaveDeletePbfAfterImport(bool value)
     PageSettings::SaveDeletePbfAfterImport(value);
 }
 
-std::optional<std::string> MainPage::LoadActiveMapId()
-{
-    return PageSettings::LoadActiveMapId();
-}
-
 OrderedStringSet MainPage::LoadInstalledRegions()
 {
     return InstalledMapRecords::LoadInstalledRegions();
@@ -87,8 +84,7 @@ void MainPage::SaveRegionCountryMap(const OrderedStringMap& regionMap)
 
 void MainPage::SetActiveMapId(const std::string& mapId)
 {
-    _activeMapId = mapId;
-    PageSettings::SaveActiveMapId(mapId);
+    _openMap.SetActiveMapId(mapId);
 }
 
 void MainPage::SetMapName(const std::string& mapId, const std::string& name)
@@ -109,11 +105,6 @@ void MainPage::RegisterInstalledRegion(const std::string& regionId, const std::s
 void MainPage::UnregisterMapRegions(const std::string& mapId)
 {
     InstalledMapRecords::UnregisterMapRegions(mapId, _catalog.get());
-}
-
-void MainPage::RegisterUnlistedMapFiles()
-{
-    MapFileRegistration::RegisterUnlistedMapFiles([this](const std::string& mapId) { SetActiveMapId(mapId); });
 }
 
 } // namespace Kelvane

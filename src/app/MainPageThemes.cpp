@@ -3,6 +3,14 @@
 
 #include "app/PageSettings.h"
 #include "app/ThemeListItem.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ItemClickEventArgs.h"
+#include "platform/ui/ListView.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -101,7 +109,7 @@ void MainPage::LvThemes_ItemClick(Platform::ListView&, Platform::ItemClickEventA
     // its colours from the theme as it draws, so its cache stays and the
     // map is not blanked until a query ends.
     MapCanvas->SetClearColor(_theme->BackgroundColor);
-    if (_renderer) _renderer->Theme = _theme;
+    _openMap.SetTheme(_theme);
     RefreshThemeList();
     ThemePanel->SetVisibility(Visibility::Collapsed);
     RedrawMap();

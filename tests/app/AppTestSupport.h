@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StartupLog.h"
 #include "data/GeoPoint.h"
 #include "data/GeometryBlob.h"
 #include "data/MapDatabase.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +98,40 @@ inline std::string ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The lines of startup.log without their time stamps.
+inline std::vector<std::string> LogMessages()
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(ReadBytes(StartupLog::Path()));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t blank = line.find(' ', line.size() > 19 && line[4] == '-' ? 11 : 0);
+        messages.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
+    }
+    return messages;
+}
+
+inline bool LogHas(std::string_view message)
+{
+    for (const std::string& line : LogMessages()) {
+        if (line == message) return true;
+    }
+    return false;
+}
+
+// The start-up's steps in the log, each failure to open as "DB error".
+inline std::vector<std::string> PageLines()
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : LogMessages()) {
+        if (line.ends_with("...") || line.starts_with("DB error") || line == "Startup complete.") {
+            lines.push_back(line.starts_with("DB error") ? "DB error" : line);
+        }
+    }
+    return lines;
 }
 
 } // namespace Kelvane::Testing

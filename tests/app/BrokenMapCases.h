@@ -10,6 +10,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,14 @@ inline std::vector<BrokenMapCase> BrokenMapCases()
         {"ForeignBesideEarlierOnes", WriteForeignDatabase, "", "broken.osm.db.unknown-3",
          {{"broken.osm.db.unknown", "earlier"}, {"broken.osm.db.unknown-2-wal", "earlier log"}}},
     };
+}
+
+inline BrokenMapCase BrokenMapCaseNamed(std::string_view name)
+{
+    for (BrokenMapCase brokenCase : BrokenMapCases()) {
+        if (brokenCase.Name == name) return brokenCase;
+    }
+    throw std::invalid_argument("no broken-map case " + std::string(name));
 }
 
 // The map "broken" written as the case says and a sound map "zurich", each

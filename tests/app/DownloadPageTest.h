@@ -2,14 +2,24 @@
 
 #include "app/BrowseRegionItem.h"
 #include "app/InstalledMapRecords.h"
+#include "app/controllers/GpsControllerProbe.h"
 #include "app/MainPage.h"
 #include "app/controllers/JobTexts.h"
+#include "data/MapDatabase.h"
 #include "download/DownloadServer.h"
+#include "download/MapDownloadManager.h"
 #include "platform/app/DisplayRequest.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
 #include "platform/storage/AssetFolder.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
+#include "rendering/MapRenderer.h"
 
 #include "CatalogueServer.h"
 #include "PageTestSupport.h"
@@ -56,9 +66,10 @@ struct DownloadsProbe {
 
     void SetGps(double lat, double lon) const
     {
-        Page._gpsLat = lat;
-        Page._gpsLon = lon;
+        GpsControllerProbe{Page._gps}.SetPosition(lat, lon);
     }
+    // A fix as the location source reports it.
+    void Fix(double lat, double lon) const { GpsControllerProbe{Page._gps}.Fix(lat, lon, 10); }
     void SetZoom(double zoom) const { Page._viewport.Zoom = zoom; }
     void CenterOn(double lat, double lon) const
     {
@@ -69,25 +80,25 @@ struct DownloadsProbe {
     // A download manager whose stall window suits a test.
     void SetStallWindow(std::chrono::milliseconds window) const
     {
-        Page._jobs->SetStallWindow(window);
+        Page._jobs.SetStallWindow(window);
     }
 
-    bool JobRunning() const { return Page._jobs->IsRunning(); }
-    const std::optional<Download::MapRegion>& CurrentJob() const { return Page._jobs->CurrentJob(); }
-    Data::MapQuality SelectedQuality() const { return Page._jobs->Quality(); }
-    void SetSelectedQuality(Data::MapQuality quality) const { Page._jobs->SetQuality(quality); }
-    const std::shared_ptr<Data::MapDatabase>& Database() const { return Page._database; }
-    bool HasRenderer() const { return Page._renderer != nullptr; }
-    const std::optional<std::string>& ActiveMapId() const { return Page._activeMapId; }
+    bool JobRunning() const { return Page._jobs.IsRunning(); }
+    const std::optional<Download::MapRegion>& CurrentJob() const { return Page._jobs.CurrentJob(); }
+    Data::MapQuality SelectedQuality() const { return Page._jobs.Quality(); }
+    void SetSelectedQuality(Data::MapQuality quality) const { Page._jobs.SetQuality(quality); }
+    const std::shared_ptr<Data::MapDatabase>& Database() const { return Page._openMap.Database(); }
+    bool HasRenderer() const { return Page._openMap.Renderer() != nullptr; }
+    const std::optional<std::string>& ActiveMapId() const { return Page._openMap.ActiveMapId(); }
     const Download::GeofabrikIndex::RegionPtr& OfferedRegion() const { return Page._downloadHereRegion; }
     bool HasBatchDots() const { return Page._batchDots.has_value(); }
-    void DeletePbfAfterImport(bool value) const { Page._jobs->SetDeletePbfAfterImport(value); }
+    void DeletePbfAfterImport(bool value) const { Page._jobs.SetDeletePbfAfterImport(value); }
 
     void DownloadRegion(const std::string& id) const { Page.DownloadRegion(id); }
     // A job as Retry runs it: no question asked, the quality chosen last.
     void RunJob(Download::MapRegion job) const
     {
-        Page._jobs->SetCurrentJob(std::move(job));
+        Page._jobs.SetCurrentJob(std::move(job));
         Page.RetryDownloadAsync();
     }
     void ShowBrowser() const { Page.ShowMapManager(true); }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "PageTestSupport.h"
-#include "controllers/JobRunnerProbe.h"
-#include "platform/time/UtcClock.h"
+#include "app/controllers/GpsControllerProbe.h"
+#include "app/controllers/JobRunnerProbe.h"
+#include "support/TestClock.h"
 
 namespace Kelvane {
 
@@ -10,43 +11,25 @@ namespace Kelvane {
 struct GpsProbe {
     MainPage& Page;
 
-    double GpsLat() const { return Page._gpsLat; }
-    double GpsLon() const { return Page._gpsLon; }
-    double GpsAccuracy() const { return Page._gpsAccuracy; }
-    double TargetHeading() const { return Page._targetHeading; }
-    double Heading() const { return Page._heading; }
-    void SetHeadings(double heading, double target)
-    {
-        Page._heading = heading;
-        Page._targetHeading = target;
-    }
-    bool Following() const { return Page._followGps; }
-    bool Centered() const { return Page._gpsCentered; }
-    bool Wanted() const { return Page._gpsWanted; }
-    bool Running() const { return Page._geolocator != nullptr; }
-    const Platform::Geolocator* Source() const { return Page._geolocator.get(); }
-    bool HasCompass() const { return Page._compass != nullptr; }
-    bool AnimRunning() const { return Page._gpsAnimTimer != nullptr; }
-    bool HeadingRunning() const { return Page._headingTimer != nullptr; }
-    bool BlinkRunning() const { return Page._gpsBlinkTimer != nullptr; }
-    bool BlinkOn() const { return Page._gpsBlinkOn; }
-    // Stops the blink's clock: only BlinkTick flips it from here on.
-    void HoldBlink() { Page._gpsBlinkTimer->Stop(); }
-    void BlinkTick() { Page.GpsBlinkTimer_Tick(); }
+    GpsControllerProbe Controller() const { return GpsControllerProbe{Page._gps}; }
+
+    double GpsLat() const { return Controller().GpsLat(); }
+    double GpsLon() const { return Controller().GpsLon(); }
+    bool Following() const { return Page._gps.Following(); }
+    bool Wanted() const { return Controller().Wanted(); }
+    bool Running() const { return Page._gps.Running(); }
+    bool AnimRunning() const { return Controller().AnimRunning(); }
+    bool HeadingRunning() const { return Controller().HeadingRunning(); }
+    bool BlinkRunning() const { return Controller().BlinkRunning(); }
+    bool BlinkOn() const { return Controller().BlinkOn(); }
+    void HoldBlink() { Controller().HoldBlink(); }
+    void BlinkTick() { Controller().BlinkTick(); }
     Gtk::Widget& Button() const { return Page.BtnGps->Widget(); }
     bool DisplayRequestActive() const { return Page._displayRequestActive; }
-    void SetKeepDisplayOn(bool on) { Page._keepDisplayOn = on; }
     Platform::Color Glyph() const { return Page.GpsIcon->Foreground().Color; }
     const Rendering::MapTheme& Theme() const { return *Page._theme; }
 
-    void Fix(double lat, double lon, double accuracy, std::optional<double> speed = std::nullopt,
-             std::optional<double> heading = std::nullopt)
-    {
-        Page.OnPositionUpdate(Platform::Geocoordinate{lat, lon, accuracy, speed, heading});
-    }
-    void CompassHeading(double heading) { Page.OnCompassHeading(heading); }
-    void AnimTick() { Page.GpsAnimTimer_Tick(); }
-    void HeadingTick() { Page.HeadingTimer_Tick(); }
+    void Fix(double lat, double lon, double accuracy) { Controller().Fix(lat, lon, accuracy); }
     void ClickGps() { Testing::Click(*Page.BtnGps); }
     void StopGps() { Page.StopGps(); }
 
@@ -54,34 +37,17 @@ struct GpsProbe {
     std::vector<std::string>& BrowseStack() { return Page._browseStack; }
     Platform::Grid& Panel(const char* name) { return Page._markup->Get<Platform::Grid>(name); }
     // Work on the open map off the UI thread, as an import or a cache query holds it.
-    std::unique_ptr<MainPage::MapWorkScope> MapWork() { return std::make_unique<MainPage::MapWorkScope>(Page); }
-    const std::unique_ptr<Platform::CancellationTokenSource>& JobCancellation() { return JobRunnerProbe{*Page._jobs}.Cancellation(); }
-
-    static void DrawMarker(Platform::CanvasDrawingSession& ds, const Rendering::MapViewport& viewport,
-                           const Rendering::MapTheme& theme, double lat, double lon, double accuracy, double heading)
+    std::unique_ptr<OpenMapController::WorkScope> MapWork()
     {
-        MainPage::DrawGpsMarker(ds, ds, viewport, theme, lat, lon, accuracy, heading);
+        return std::make_unique<OpenMapController::WorkScope>(Page._openMap.BeginWork());
+    }
+    const std::unique_ptr<Platform::CancellationTokenSource>& JobCancellation()
+    {
+        return JobRunnerProbe{Page._jobs}.Cancellation();
     }
 };
 
 namespace Testing {
-
-// A UTC clock the test moves by hand.
-class TestClock {
-public:
-    TestClock()
-    {
-        Platform::UtcClock::SetForTesting([this] { return Now; });
-    }
-    ~TestClock() { Platform::UtcClock::SetForTesting({}); }
-    TestClock(const TestClock&) = delete;
-    TestClock& operator=(const TestClock&) = delete;
-
-    void AdvanceSeconds(double seconds) { Now += static_cast<std::int64_t>(seconds * 10'000'000); }
-
-    // Some day in 2027.
-    std::int64_t Now = 639'000'000'000'000'000;
-};
 
 // A page with a map of Vaduz whose GPS has started (GeoClue allows it and
 // has no fix yet).

@@ -118,6 +118,16 @@ TEST_F(MainPageBrowserTest, TheRootIsHeadedByTheRegionAtTheGpsPosition)
     EXPECT_EQ(Downloads().CurrentJob()->Id, "liechtenstein");
 }
 
+TEST_F(MainPageBrowserTest, TheFirstFixWhileTheRootIsShownPutsItsRegionAtTheHead)
+{
+    if (!HasPackagedBoxes()) GTEST_SKIP() << "no packaged boxes";
+    StartOnBrowserRoot();
+    ASSERT_EQ(Downloads().BrowseItems().front().Name, "Africa");
+    Downloads().Fix(47.14, 9.52);
+    ASSERT_TRUE(IterateUntil([&] { return Downloads().BrowseItems().front().Name == "Liechtenstein"; }));
+    EXPECT_EQ(Downloads().BrowseItems().front().SectionHeader, "Current region");
+}
+
 TEST_F(MainPageBrowserTest, AFailedLoadShowsTheErrorRowAndRefreshListsTheLevelAgain)
 {
     // A cached catalogue cut short is set aside and fetched anew, which fails too.

@@ -237,9 +237,7 @@ TEST_F(BesideTheManagerTests, TheOpenMapShowsBesideTheManagerAlsoAfterUseAndNoth
     EXPECT_EQ(FramesLeftAlone(), 0);
 
     // "Use" on Zurich, the second row; the manager stays open.
-    for (const auto& [number, element] : Probe().LvMyMaps().Row(1).Connections()) {
-        if (number == 47) Click(Platform::ElementCast<Platform::Button>(*element)); // BtnUseMap
-    }
+    Click(Probe().LvMyMaps().Row(1).Get<Platform::Button>("BtnUseMap"));
     ASSERT_TRUE(IterateUntil([&] {
         return Probe().ActiveMapId() == "zurich" && Probe().Renderer() && Probe().Renderer()->HasData() &&
                Probe().IsIdle();

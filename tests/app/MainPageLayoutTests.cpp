@@ -150,19 +150,14 @@ TEST_F(LayoutTests, OnAPhoneTheDialogsFitTheWindowAndTakeFingers)
     ASSERT_TRUE(IterateUntil([&] { return Probe().LvMyMaps().ItemsSource().size() == 1 && Probe().IsIdle(); }));
     CheckDialog(
         [&] {
-            for (const auto& [number, element] : Probe().LvMyMaps().Row(0).Connections()) {
-                if (number == 48) Click(Platform::ElementCast<Platform::Button>(*element)); // BtnDeleteMap
-            }
+            Click(Probe().LvMyMaps().Row(0).Get<Platform::Button>("BtnDeleteMap"));
         },
         "the delete question");
     CheckDialog(
         [&] {
-            for (const auto& [number, element] : Probe().LvMyMaps().Row(0).Connections()) {
-                if (number != 46) continue; // MapItemPanel
-                auto& panel = Platform::ElementCast<Platform::StackPanel>(*element);
-                Platform::TappedRoutedEventArgs args;
-                panel.Tapped.Raise(panel, args);
-            }
+            auto& panel = Probe().LvMyMaps().Row(0).Get<Platform::StackPanel>("MapItemPanel");
+            Platform::TappedRoutedEventArgs args;
+            panel.Tapped.Raise(panel, args);
         },
         "the map details");
     WaitUntilIdle();

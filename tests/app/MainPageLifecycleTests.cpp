@@ -1,6 +1,7 @@
 #include "GpsProbe.h"
 
 #include "platform/app/SystemNavigationManager.h"
+#include "platform/async/CancellationTokenSource.h"
 #include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -90,23 +91,6 @@ TEST_F(LifecycleTests, MinimisingStopsGpsSuspendOnlySavesAndChecksResumeAndResto
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     IterateUntil([&] { return std::chrono::steady_clock::now() > end; });
     EXPECT_TRUE(settled());
-    WaitUntilIdle();
-}
-
-TEST_F(LifecycleTests, HidingWithGpsOffForgetsThatItWasWanted)
-{
-    WindowManager openbox;
-    StartWithMap();
-    Gps().StopGps();
-    EXPECT_TRUE(Gps().Wanted()) << "stopping leaves the wish";
-    Minimise();
-    ASSERT_TRUE(IterateUntil([&] { return !_window->Visible(); }));
-    EXPECT_FALSE(Gps().Wanted());
-    Restore();
-    ASSERT_TRUE(IterateUntil([&] { return _window->Visible(); }));
-    _application.Resume();
-    Drain();
-    EXPECT_FALSE(Gps().Running());
     WaitUntilIdle();
 }
 

@@ -2,6 +2,7 @@
 #include "MenuProbe.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "platform/ui/ContentDialog.h"
 #include "support/SharedData.h"
 
@@ -110,12 +111,9 @@ protected:
             _lines = Lines(dynamic_cast<Platform::StackPanel&>(*dialog.Content()));
             return Platform::ContentDialogResult::None;
         });
-        for (const auto& [number, element] : Menu().LvMyMaps().Row(*row).Connections()) {
-            if (number != 46) continue;
-            auto& panel = Platform::ElementCast<Platform::StackPanel>(*element);
-            Platform::TappedRoutedEventArgs args;
-            panel.Tapped.Raise(panel, args);
-        }
+        auto& panel = Menu().LvMyMaps().Row(*row).Get<Platform::StackPanel>("MapItemPanel");
+        Platform::TappedRoutedEventArgs args;
+        panel.Tapped.Raise(panel, args);
         IterateUntil([&] { return _lines.has_value() && Probe().IsIdle(); }, std::chrono::seconds(3));
         return _lines;
     }

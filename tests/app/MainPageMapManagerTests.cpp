@@ -1,11 +1,10 @@
-#include "BrokenMapCases.h"
 #include "HeldCatalogueServer.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "platform/app/UnhandledExceptionEventArgs.h"
-#include "support/DatabaseDigest.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
@@ -79,13 +78,11 @@ protected:
         return items;
     }
 
-    // The row's element with the connection number, and the row's map id.
-    Platform::DependencyObject& RowElement(std::size_t row, int number)
+    // The row's element of the name and kind, and the row's map id.
+    template <class T>
+    T& RowElement(std::size_t row, const std::string& name)
     {
-        for (const auto& [connection, element] : Probe().LvMyMaps().Row(row).Connections()) {
-            if (connection == number) return *element;
-        }
-        throw std::logic_error("no such element in the row");
+        return Probe().LvMyMaps().Row(row).Get<T>(name);
     }
     std::string RowName(std::size_t row)
     {
@@ -102,11 +99,11 @@ protected:
     }
     void ClickUse(const std::string& mapId)
     {
-        Click(Platform::ElementCast<Platform::Button>(RowElement(RowOf(mapId), 47)));
+        Click(RowElement<Platform::Button>(RowOf(mapId), "BtnUseMap"));
     }
     void ClickDelete(const std::string& mapId)
     {
-        Click(Platform::ElementCast<Platform::Button>(RowElement(RowOf(mapId), 48)));
+        Click(RowElement<Platform::Button>(RowOf(mapId), "BtnDeleteMap"));
     }
 
     std::vector<std::string> _errors;
@@ -153,15 +150,18 @@ TEST_F(MapManagerTests, RowsShowEachMapWithAFileAndTheActiveOne)
     EXPECT_EQ(Probe().TxtMapsTotal().Text(), "Total: " + MapDisplayText::FormatSize(total));
     EXPECT_EQ(Probe().TxtNoMaps().Visibility(), Visibility::Collapsed);
 
-    // The realised rows: the name shown, the map id in each connected element's Tag.
+    // The realised rows: the name shown, the map id in each bound element's Tag.
     ASSERT_EQ(Probe().LvMyMaps().RowCount(), 3u);
     EXPECT_EQ(RowName(0), "Germany");
-    for (int number : {46, 47, 48}) {
-        const std::any& tag = RowElement(2, number).Tag();
+    for (const Platform::DependencyObject* element :
+         {static_cast<Platform::DependencyObject*>(&RowElement<Platform::StackPanel>(2, "MapItemPanel")),
+          static_cast<Platform::DependencyObject*>(&RowElement<Platform::Button>(2, "BtnUseMap")),
+          static_cast<Platform::DependencyObject*>(&RowElement<Platform::Button>(2, "BtnDeleteMap"))}) {
+        const std::any& tag = element->Tag();
         ASSERT_NE(std::any_cast<std::string>(&tag), nullptr);
         EXPECT_EQ(std::any_cast<std::string>(tag), "empty");
     }
-    EXPECT_EQ(Platform::ElementCast<Platform::Button>(RowElement(1, 47)).Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(RowElement<Platform::Button>(1, "BtnUseMap").Visibility(), Visibility::Collapsed);
 }
 
 TEST_F(MapManagerTests, TheRowsDoNotWaitForTheCatalogueWhichFillsInTheirRegions)
@@ -246,157 +246,6 @@ TEST_F(MapManagerTests, UseSwitchesAndCentresOnTheMap)
     EXPECT_EQ(Probe().ActiveMapId(), "zurich");
     EXPECT_FALSE(Items()[RowOf("liechtenstein")].IsActive);
     EXPECT_TRUE(_errors.empty());
-}
-
-TEST_F(MapManagerTests, AMapThatFailsItsCheckIsPurged)
-{
-    WriteMapFile(MapFile("liechtenstein"), {}, LiechtensteinWays);
-    WriteCorruptMapFile(MapFile("corrupt"));
-    WriteBytes(Platform::GetMapsFolder() / "corrupt.osm.db-shm", std::string(32768, '\0'));
-    SetNames(R"({"liechtenstein":"Liechtenstein","corrupt":"Corrupt"})");
-    _home.Store()->SetString("installed_regions", R"(["europe/corrupt/x","europe/liechtenstein"])");
-    _home.Store()->SetString("region_country_map", R"({"europe/corrupt/x":"corrupt"})");
-    _home.Store()->SetString("active_map_id", "liechtenstein");
-    WriteBytes(Platform::GetMapsFolder() / "europe%2Fcorrupt%2Fx.osm.pbf", "extract");
-    Start();
-    OpenList();
-
-    ClickUse("corrupt");
-    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
-    EXPECT_EQ(_errors[0], "std::runtime_error: The map 'corrupt' was damaged and has been removed: "
-                          "the database is damaged");
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / (std::string("corrupt.osm.db") + suffix)))
-            << suffix;
-    }
-    // The extract stays; the records lose the map; nothing is open now.
-    EXPECT_TRUE(std::filesystem::exists(Platform::GetMapsFolder() / "europe%2Fcorrupt%2Fx.osm.pbf"));
-    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("corrupt"));
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/corrupt/x"));
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
-    EXPECT_FALSE(Probe().Database());
-    EXPECT_FALSE(Probe().Renderer());
-    // The previous map was closed before the failure; it is still the stored active one.
-    EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
-}
-
-TEST_F(MapManagerTests, AMapWhoseFileWentIsPurgedWhenSwitchedTo)
-{
-    SetNames(R"({"ghost":"Ghost"})");
-    _home.Store()->SetString("active_map_id", "ghost");
-    Start();
-    Platform::Task<void> switching = Probe().SwitchToMap("ghost");
-    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted(); }));
-    try {
-        switching.GetResult();
-        ADD_FAILURE() << "the switch did not fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "The map 'ghost' was damaged and has been removed: the file is missing");
-    }
-    // No file was made for it, and the records are gone.
-    EXPECT_FALSE(std::filesystem::exists(MapFile("ghost")));
-    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("ghost"));
-    EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
-    EXPECT_FALSE(Probe().ActiveMapId());
-}
-
-class BrokenMapUseTests : public MapManagerTests, public ::testing::WithParamInterface<BrokenMapCase> {};
-
-// "Use" on a broken map: it goes (or moves aside) with its records, the log
-// says so and the error dialog says why.
-TEST_P(BrokenMapUseTests, SettlesTheMapAndSaysWhy)
-{
-    InstallBrokenMapBesideZurich(GetParam(), "zurich");
-    Start();
-    OpenList();
-
-    ClickUse("broken");
-    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
-    const std::string text = ExpectBrokenMapSettled(GetParam());
-    ASSERT_EQ(_errors.size(), 1u);
-    EXPECT_EQ(_errors[0], "std::runtime_error: " + text);
-    EXPECT_TRUE(_dialogs.Shown().empty());
-    EXPECT_FALSE(Probe().Database());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenMapUseTests, ::testing::ValuesIn(BrokenMapCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(MapManagerTests, ALockedMapIsKeptWhenUsedAndOpensOnceFree)
-{
-    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, LiechtensteinWays);
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
-    _home.Store()->SetString("active_map_id", "zurich");
-    Start();
-    OpenList();
-
-    std::optional<MapFileLock> lock(std::in_place, MapFile("liechtenstein"));
-    ClickUse("liechtenstein");
-    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
-    EXPECT_NE(_errors[0].find("database is locked"), std::string::npos) << _errors[0];
-    EXPECT_TRUE(std::filesystem::exists(MapFile("liechtenstein")));
-    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("liechtenstein"));
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
-
-    // Freed while the next try waits: it gets through.
-    Glib::signal_timeout().connect_once([&] { lock.reset(); }, 300);
-    ClickUse("liechtenstein");
-    ASSERT_TRUE(IterateUntil([&] { return Probe().Renderer() && Probe().IsIdle(); }));
-    EXPECT_EQ(Probe().Database()->Path(), MapFile("liechtenstein"));
-    EXPECT_EQ(Probe().ActiveMapId(), "liechtenstein");
-    EXPECT_EQ(_errors.size(), 1u);
-}
-
-TEST_F(MapManagerTests, AShownMapGainsItsBoxTablesAndClosingItCancelsTheirBuild)
-{
-    // Maps as made before the box tables.
-    InstallLiechtensteinAndZurich();
-    Start();
-    // Start-up ends once the build has: the page reads the map through them.
-    ASSERT_TRUE(Probe().Renderer());
-    EXPECT_TRUE(Probe().Database()->HasBoxIndex());
-
-    // Another connection holds Zurich's write lock: its build waits for it,
-    // and the switch back cancels the build and waits for its end.
-    const std::string zurich = DatabaseDigest(MapFile("zurich"));
-    std::optional<Platform::SqliteConnection> writer(std::in_place, MapFile("zurich"));
-    writer->Execute("BEGIN IMMEDIATE");
-    Platform::Task<void> there = Probe().SwitchToMap("zurich");
-    ASSERT_TRUE(IterateUntil([&] { return there.IsCompleted(); }));
-    there.GetResult();
-    EXPECT_FALSE(Probe().IsIdle());
-    Platform::Task<void> back = Probe().SwitchToMap("liechtenstein");
-    ASSERT_TRUE(IterateUntil([&] { return back.IsCompleted() && Probe().IsIdle(); }));
-    back.GetResult();
-    writer.reset();
-    EXPECT_EQ(DatabaseDigest(MapFile("zurich")), zurich);
-    for (const std::string& line : LogMessages()) EXPECT_FALSE(line.starts_with("Box index error")) << line;
-
-    // The next opening builds them.
-    Platform::Task<void> again = Probe().SwitchToMap("zurich");
-    ASSERT_TRUE(IterateUntil([&] { return again.IsCompleted() && Probe().IsIdle(); }));
-    again.GetResult();
-    EXPECT_TRUE(Probe().Database()->HasBoxIndex());
-}
-
-TEST_F(MapManagerTests, AFailedSettingsWriteOnUseKeepsTheMap)
-{
-    InstallLiechtensteinAndZurich();
-    Start();
-    OpenList();
-    {
-        // As a full disk would: the store refuses to write the active map.
-        Platform::SqliteConnection settings(_home.Path() / Platform::SettingsStore::FileName);
-        settings.Execute("CREATE TRIGGER full BEFORE INSERT ON settings WHEN NEW.key = 'active_map_id' "
-                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-    }
-    ClickUse("zurich");
-    ASSERT_TRUE(IterateUntil([&] { return !_errors.empty() && Probe().IsIdle(); }));
-    EXPECT_NE(_errors[0].find("database or disk is full"), std::string::npos) << _errors[0];
-    EXPECT_TRUE(std::filesystem::exists(MapFile("zurich")));
-    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("zurich"));
-    EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "liechtenstein");
 }
 
 TEST_F(MapManagerTests, DeleteAsksAndOnlyDeleteDeletes)

@@ -2,6 +2,7 @@
 
 #include "basemap/GeoToCanvas.h"
 #include "basemap/RegionPicker.h"
+#include "download/GeofabrikGeoIndex.h"
 #include "platform/storage/AssetFolder.h"
 #include "support/SharedData.h"
 

@@ -1,15 +1,19 @@
 #include "BrokenMapCases.h"
 #include "PageTestSupport.h"
 
+#include "app/DownloadedMapItem.h"
 #include "app/InstalledMapRecords.h"
-#include "data/InterruptedImport.h"
+#include "platform/storage/AssetFolder.h"
 #include "support/ImmutableFile.h"
+#include "support/TemporaryAssets.h"
 
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace Kelvane::Testing {
 namespace {
@@ -41,17 +45,6 @@ protected:
             if (line.starts_with("Startup Error: ")) return line;
         }
         return {};
-    }
-
-    std::vector<std::string> PageLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : LogMessages()) {
-            if (line.ends_with("...") || line.starts_with("DB error") || line == "Startup complete.") {
-                lines.push_back(line.starts_with("DB error") ? "DB error" : line);
-            }
-        }
-        return lines;
     }
 };
 
@@ -102,36 +95,6 @@ TEST_F(StartupTests, TheSavedCentreIsRestoredAtZoom16AndNotMovedToTheData)
     EXPECT_EQ(_home.Store()->TryGetDouble("viewport_zoom"), 16.0);
 }
 
-TEST_F(StartupTests, AMissingActiveMapIsPassedOverAndKept)
-{
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"gone":"Gone","zurich":"Zurich"})");
-    _home.Store()->SetString("active_map_id", "gone");
-    Start();
-    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
-    EXPECT_EQ(_home.Store()->TryGetString("active_map_id"), "zurich");
-    // Nothing was removed, and the fallback does not say "Startup complete.".
-    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("gone"));
-    EXPECT_TRUE(PageLines().empty());
-    EXPECT_NEAR(Probe().Viewport().CenterLat, 47.37, 1e-9);
-}
-
-TEST_F(StartupTests, AnActiveMapWithoutWaysIsSkippedButKept)
-{
-    WriteMapFile(MapFile("empty"), {});
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"empty":"Empty","zurich":"Zurich"})");
-    _home.Store()->SetString("active_map_id", "empty");
-    Start();
-    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "Checking data..."}));
-    // The first installed map with a file is switched to: the same one, shown without ways.
-    EXPECT_EQ(Probe().ActiveMapId(), "empty");
-    ASSERT_TRUE(Probe().Renderer());
-    EXPECT_FALSE(Probe().Renderer()->HasData());
-    EXPECT_TRUE(std::filesystem::exists(MapFile("empty")));
-    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Collapsed);
-}
-
 TEST_F(StartupTests, AnEmptyMapIdInTheNamesIsPassedOver)
 {
     WriteMapFile(MapFile("zurich"), {}, ZurichWays);
@@ -147,31 +110,6 @@ TEST_F(StartupTests, AnEmptyMapIdInTheNamesIsPassedOver)
     Probe().ShowMapManager(false);
     ASSERT_TRUE(IterateUntil([&] { return Probe().LvMyMaps().ItemsSource().size() == 1 && Probe().IsIdle(); }));
     EXPECT_EQ(std::any_cast<DownloadedMapItem>(Probe().LvMyMaps().ItemsSource()[0]).Id, "zurich");
-}
-
-TEST_F(StartupTests, ADamagedActiveMapIsDeletedAndTheNextOneShown)
-{
-    WriteBytes(MapFile("broken"), std::string(8192, 'x'));
-    WriteBytes(Platform::GetMapsFolder() / "broken.osm.db-wal", "w");
-    WriteMapFile(MapFile("zurich"), {{"europe/switzerland/zurich", "Zurich"}}, ZurichWays);
-    SetNames(R"({"broken":"Broken","zurich":"Zurich"})");
-    _home.Store()->SetString("installed_regions", R"(["europe/broken/a"])");
-    _home.Store()->SetString("region_country_map", R"({"europe/broken/a":"broken"})");
-    _home.Store()->SetString("active_map_id", "broken");
-    Start();
-    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "DB error"}));
-    const auto messages = LogMessages();
-    const auto error = std::find_if(messages.begin(), messages.end(),
-                                    [](const std::string& line) { return line.starts_with("DB error: "); });
-    ASSERT_NE(error, messages.end());
-    EXPECT_NE(error->find("SqliteException"), std::string::npos) << *error;
-    EXPECT_FALSE(std::filesystem::exists(MapFile("broken")));
-    EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / "broken.osm.db-wal"));
-    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("broken"));
-    EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/broken/a"));
-    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
-    ASSERT_TRUE(Probe().Database());
-    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
 }
 
 class BrokenActiveMapTests : public StartupTests, public ::testing::WithParamInterface<BrokenMapCase> {};
@@ -194,69 +132,9 @@ TEST_P(BrokenActiveMapTests, IsSettledSaidAndTheNextMapShown)
     EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenActiveMapTests, ::testing::ValuesIn(BrokenMapCases()),
+// One case end to end, up to the dialog; the controller's tests take every case.
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenActiveMapTests, ::testing::Values(BrokenMapCaseNamed("Foreign")),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(StartupTests, InterruptedImportsAreSettledBeforeTheMapFilesAreRegistered)
-{
-    const auto mark = [](const std::filesystem::path& database) {
-        WriteBytes(Data::InterruptedImport::MarkerPath(database), "");
-    };
-    // A first import killed half-way: rows but no regions row yet.
-    WriteMapFile(MapFile("vaduz"), {}, VaduzWays);
-    WriteBytes(Platform::GetMapsFolder() / "vaduz.osm.db-wal", "");
-    mark(MapFile("vaduz"));
-    // An earlier map killed during a later import, which had dropped its indexes.
-    WriteMapFile(MapFile("zurich"), {{"europe/switzerland/zurich", "Zurich"}}, ZurichWays);
-    for (std::string_view sql : Data::MapSchema::DropIndexStatements) {
-        Data::MapDatabase database(MapFile("zurich"));
-        database.Open();
-        database.Execute(sql);
-    }
-    mark(MapFile("zurich"));
-
-    Start();
-    EXPECT_FALSE(std::filesystem::exists(MapFile("vaduz")));
-    EXPECT_FALSE(std::filesystem::exists(Platform::GetMapsFolder() / "vaduz.osm.db-wal"));
-    EXPECT_FALSE(InstalledMapRecords::LoadMapNames().Contains("vaduz"));
-    EXPECT_FALSE(Data::InterruptedImport::AnyIn(Platform::GetMapsFolder()));
-    EXPECT_EQ(Probe().ActiveMapId(), "zurich");
-    ASSERT_TRUE(Probe().Renderer());
-    Data::MapDatabase zurich(MapFile("zurich"));
-    zurich.Open();
-    EXPECT_EQ(zurich.GetRegions().size(), 1u);
-    EXPECT_TRUE(zurich.HasWays());
-    Platform::SqliteStatement indexes(zurich.Connection(),
-                                      "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'");
-    ASSERT_TRUE(indexes.Step());
-    EXPECT_EQ(indexes.GetInt64(0), 4);
-}
-
-TEST_F(StartupTests, ALockedActiveMapIsKeptAndWhyIsShownAndLogged)
-{
-    WriteMapFile(MapFile("liechtenstein"), {{"europe/liechtenstein", "Liechtenstein"}}, VaduzWays);
-    WriteMapFile(MapFile("zurich"), {}, ZurichWays);
-    SetNames(R"({"liechtenstein":"Liechtenstein","zurich":"Zurich"})");
-    _home.Store()->SetString("installed_regions", R"(["europe/liechtenstein"])");
-    _home.Store()->SetString("active_map_id", "liechtenstein");
-    const MapFileLock lock(MapFile("liechtenstein"));
-    _dialogs.Choose("Close");
-    Start();
-    EXPECT_EQ(PageLines(), (std::vector<std::string>{"Opening DB...", "DB error"}));
-    const auto messages = LogMessages();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
-        return line.starts_with("DB error: ") && line.find("database is locked") != std::string::npos;
-    }));
-    ASSERT_TRUE(IterateUntil([&] { return !_dialogs.Shown().empty(); }));
-    EXPECT_NE(_dialogs.Shown()[0].Content.find("'liechtenstein'"), std::string::npos) << _dialogs.Shown()[0].Content;
-    EXPECT_NE(_dialogs.Shown()[0].Content.find("database is locked"), std::string::npos);
-    // Kept with its records for the next try; the next map is shown meanwhile.
-    EXPECT_TRUE(std::filesystem::exists(MapFile("liechtenstein")));
-    EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("liechtenstein"));
-    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("europe/liechtenstein"));
-    ASSERT_TRUE(Probe().Database());
-    EXPECT_EQ(Probe().Database()->Path(), MapFile("zurich"));
-}
 
 TEST_F(StartupTests, ASwitchDuringTheStartupsOpeningTakesThePageOver)
 {
@@ -291,19 +169,6 @@ TEST_F(StartupTests, ASwitchDuringTheStartupsOpeningTakesThePageOver)
     EXPECT_TRUE(std::filesystem::exists(MapFile("liechtenstein")));
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Contains("liechtenstein"));
     for (const std::string& line : LogMessages()) EXPECT_FALSE(line.starts_with("RedrawMap error")) << line;
-}
-
-TEST_F(StartupTests, WhenNoMapCanBeShownTheManagerOpens)
-{
-    WriteBytes(MapFile("broken"), std::string(8192, 'x'));
-    SetNames(R"({"broken":"Broken"})");
-    _home.Store()->SetString("active_map_id", "broken");
-    Start();
-    EXPECT_EQ(Probe().MapManagerPanel().Visibility(), Visibility::Visible);
-    EXPECT_EQ(Probe().BrowsePanel().Visibility(), Visibility::Visible);
-    EXPECT_FALSE(Probe().Database());
-    EXPECT_FALSE(Probe().Renderer());
-    EXPECT_FALSE(_home.Store()->ContainsKey("active_map_id"));
 }
 
 TEST_F(StartupTests, AMapsFolderThatIsAFileShowsTheStartupErrorWithItsPath)
@@ -389,23 +254,43 @@ TEST_F(StartupTests, OtherStartupFailuresNameTheFile)
                                   "' could not be opened: unable to open database file.");
 }
 
-TEST_F(StartupTests, TheElementsAreConnectedByTheTable)
+TEST_F(StartupTests, EachElementFieldIsBoundToTheMarkupsElementOfItsName)
 {
     Start();
-    EXPECT_TRUE(Probe().ContentLoaded());
-    ASSERT_EQ(MainPage::ElementTable().size(), 62u);
-    for (int number = 1; number <= 62; ++number) {
-        const auto* entry = Probe().Entry(number);
-        ASSERT_NE(entry, nullptr) << number;
-        EXPECT_EQ(entry->InRowTemplate, number >= 46 && number <= 48) << number;
+    for (const auto& element : Probe().ElementFields()) {
+        EXPECT_NE(element.Field, nullptr) << element.Name;
+        EXPECT_EQ(element.Field, element.Named) << element.Name;
     }
-    // A number outside the table stores nothing and subscribes nothing.
-    Platform::Button stray;
-    Probe().Connect(63, stray);
-    Probe().Connect(0, stray);
-    EXPECT_TRUE(Probe().ContentLoaded());
-    // An element of the wrong kind for its number ends the load.
-    EXPECT_THROW(Probe().Connect(58, stray), std::invalid_argument);
+}
+
+TEST_F(StartupTests, AMarkupWithoutAnElementOrWithOneOfAnotherKindFailsThePageNamingIt)
+{
+    const std::string markup = ReadBytes(Platform::AssetFolder::Path() / MainPage::MarkupFileName);
+    const struct {
+        std::string From;
+        std::string To;
+        std::string Message;
+    } cases[] = {
+        {R"(id="BtnGps")", R"(id="BtnGpsGone")", "The markup has no element BtnGps"},
+        // Bound for its handler only.
+        {R"(id="BtnClearCache")", R"(id="BtnClearCacheGone")", "The markup has no element BtnClearCache"},
+        {R"(class="GtkLabel" id="GpsIcon")", R"(class="GtkButton" id="GpsIcon")",
+         "The element GpsIcon is not a TextBlock"},
+    };
+    for (const auto& change : cases) {
+        std::string text = markup;
+        const std::size_t at = text.find(change.From);
+        ASSERT_NE(at, std::string::npos) << change.From;
+        text.replace(at, change.From.size(), change.To);
+        const TemporaryAssets assets;
+        WriteBytes(assets.Path() / MainPage::MarkupFileName, text);
+        try {
+            std::make_shared<MainPage>();
+            ADD_FAILURE() << "a page was made from a markup with " << change.To;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), change.Message);
+        }
+    }
 }
 
 } // namespace

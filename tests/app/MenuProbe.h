@@ -2,6 +2,21 @@
 
 #include "app/MainPage.h"
 #include "app/ThemeListItem.h"
+#include "app/controllers/GpsControllerProbe.h"
+#include "download/GeofabrikGeoIndex.h"
+#include "platform/app/BuildDate.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/Rectangle.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
+#include "rendering/MapRenderer.h"
+#include "rendering/MapTheme.h"
 
 #include <gtk/gtk.h>
 
@@ -45,16 +60,16 @@ struct MenuProbe {
         return Page._markup->Get<T>(name);
     }
 
-    bool KeepDisplayOn() const { return Page._keepDisplayOn; }
-    bool DeletePbfAfterImport() const { return Page._jobs->DeletePbfAfterImport(); }
-    void SetKeepDisplayOn(bool value) const { Page._keepDisplayOn = value; }
-    void SetDeletePbfAfterImport(bool value) const { Page._jobs->SetDeletePbfAfterImport(value); }
+    bool KeepDisplayOn() const { return Page._gps.KeepDisplayOn(); }
+    bool DeletePbfAfterImport() const { return Page._jobs.DeletePbfAfterImport(); }
+    void SetKeepDisplayOn(bool value) const { GpsControllerProbe{Page._gps}.SetKeepDisplayOn(value); }
+    void SetDeletePbfAfterImport(bool value) const { Page._jobs.SetDeletePbfAfterImport(value); }
     bool DisplayRequestActive() const { return Page._displayRequestActive; }
     void RequestDisplayActive() const { Page.RequestDisplayActive(); }
     bool HasPendingMenuAction() const { return static_cast<bool>(Page._pendingMenuAction); }
 
     const Rendering::MapTheme& Theme() const { return *Page._theme; }
-    const std::shared_ptr<Rendering::MapRenderer>& Renderer() const { return Page._renderer; }
+    const std::shared_ptr<Rendering::MapRenderer>& Renderer() const { return Page._openMap.Renderer(); }
     Download::GeofabrikIndex& Catalog() const { return *Page._catalog; }
     Download::GeofabrikGeoIndex& GeometryIndex() const { return *Page._geometryIndex; }
     Platform::Task<void> LoadOutlines() const { return Page._geometryIndex->LoadAsync(*Page._catalog); }

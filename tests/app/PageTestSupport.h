@@ -2,14 +2,31 @@
 
 #include "app/MainPage.h"
 #include "app/StartupLog.h"
+#include "data/MapDatabase.h"
 #include "platform/app/Application.h"
 #include "platform/app/Frame.h"
 #include "platform/app/Window.h"
 #include "platform/canvas/CanvasDrawingSession.h"
 #include "platform/canvas/CanvasRenderTarget.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasControl.h"
+#include "platform/ui/CanvasDrawEventArgs.h"
 #include "platform/ui/DialogHost.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/ManipulationDeltaRoutedEventArgs.h"
+#include "platform/ui/Markup.h"
+#include "platform/ui/PointerRoutedEventArgs.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Rectangle.h"
 #include "platform/ui/ScriptedDialogHost.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/TranslateTransform.h"
 #include "platform/ui/detail/CanvasInput.h"
+#include "rendering/MapRenderer.h"
 
 #include "AppTestSupport.h"
 #include "support/GtkTest.h"
@@ -37,22 +54,14 @@ struct MainPageProbe {
     MainPage& Page;
 
     Rendering::MapViewport& Viewport() { return Page._viewport; }
-    const std::shared_ptr<Rendering::MapRenderer>& Renderer() { return Page._renderer; }
-    const std::shared_ptr<Data::MapDatabase>& Database() { return Page._database; }
-    const std::optional<std::string>& ActiveMapId() { return Page._activeMapId; }
-    const MainPage::ElementEntry* Entry(int number)
-    {
-        for (const auto& entry : MainPage::ElementTable()) {
-            if (entry.Number == number) return &entry;
-        }
-        return nullptr;
-    }
+    const std::shared_ptr<Rendering::MapRenderer>& Renderer() { return Page._openMap.Renderer(); }
+    const std::shared_ptr<Data::MapDatabase>& Database() { return Page._openMap.Database(); }
+    const std::optional<std::string>& ActiveMapId() { return Page._openMap.ActiveMapId(); }
     bool IsIdle() const
     {
-        return Page._mapWorkInFlight == 0 && !Page.IsBasemapLoading &&
-               (!Page._renderer || !Page._renderer->IsRefreshing);
+        return Page._openMap.IsIdle() && !Page.IsBasemapLoading &&
+               (!Page._openMap.Renderer() || !Page._openMap.Renderer()->IsRefreshing);
     }
-    bool ContentLoaded() const { return Page._contentLoaded; }
     bool CatalogueLoading() const { return Page._catalog && Page._catalog->IsLoading(); }
     bool CatalogueLoaded() const { return Page._catalog && Page._catalog->IsLoaded(); }
 
@@ -73,6 +82,72 @@ struct MainPageProbe {
     Platform::Button& BtnZoomOut() { return *Page.BtnZoomOut; }
     Platform::Button& BtnMapManager() { return *Page.BtnMapManager; }
 
+    // Each element field with its name, what it points at and the markup's
+    // element of that name and the field's kind.
+    struct BoundElement {
+        std::string Name;
+        const Platform::DependencyObject* Field;
+        const Platform::DependencyObject* Named;
+    };
+    std::vector<BoundElement> ElementFields()
+    {
+        std::vector<BoundElement> fields;
+        const auto add = [&]<class T>(T* field, const char* name) {
+            fields.push_back({name, field, &Page._markup->Get<T>(name)});
+        };
+        add(Page.MapCanvas, "MapCanvas");
+        add(Page.BtnMapManager, "BtnMapManager");
+        add(Page.BtnDownloadHere, "BtnDownloadHere");
+        add(Page.ProgressOverlay, "ProgressOverlay");
+        add(Page.MapManagerPanel, "MapManagerPanel");
+        add(Page.ThemePanel, "ThemePanel");
+        add(Page.MenuScrim, "MenuScrim");
+        add(Page.SideMenu, "SideMenu");
+        add(Page.PreferencesPanel, "PreferencesPanel");
+        add(Page.TxtVersion, "TxtVersion");
+        add(Page.TxtBuildDate, "TxtBuildDate");
+        add(Page.TxtCacheJsonSize, "TxtCacheJsonSize");
+        add(Page.TxtCachePartialSize, "TxtCachePartialSize");
+        add(Page.TxtCachePbfSize, "TxtCachePbfSize");
+        add(Page.TglDeletePbfAfterImport, "TglDeletePbfAfterImport");
+        add(Page.TglKeepDisplayOn, "TglKeepDisplayOn");
+        add(Page.MenuTransform, "MenuTransform");
+        add(Page.MenuSlideIn, "MenuSlideIn");
+        add(Page.MenuSlideOut, "MenuSlideOut");
+        add(Page.BtnMenuManageMaps, "BtnMenuManageMaps");
+        add(Page.BtnMenuThemes, "BtnMenuThemes");
+        add(Page.BtnMenuPreferences, "BtnMenuPreferences");
+        add(Page.LvThemes, "LvThemes");
+        add(Page.MyMapsPanel, "MyMapsPanel");
+        add(Page.WorldMapPanel, "WorldMapPanel");
+        add(Page.BrowsePanel, "BrowsePanel");
+        add(Page.LvBrowse, "LvBrowse");
+        add(Page.BtnDownloadAll, "BtnDownloadAll");
+        add(Page.BtnBrowseBack, "BtnBrowseBack");
+        add(Page.TxtBrowseStatus, "TxtBrowseStatus");
+        add(Page.WorldMapCanvas, "WorldMapCanvas");
+        add(Page.TxtWorldMapLoading, "TxtWorldMapLoading");
+        add(Page.BtnWorldMapBack, "BtnWorldMapBack");
+        add(Page.TxtWorldMapTitle, "TxtWorldMapTitle");
+        add(Page.LvMyMaps, "LvMyMaps");
+        add(Page.TxtMapsTotal, "TxtMapsTotal");
+        add(Page.TxtNoMaps, "TxtNoMaps");
+        add(Page.TxtProgressTitle, "TxtProgressTitle");
+        add(Page.TxtProgressStatus, "TxtProgressStatus");
+        add(Page.BatchDotsPanel, "BatchDotsPanel");
+        add(Page.DownloadProgressBar, "DownloadProgressBar");
+        add(Page.TxtProgressDetail, "TxtProgressDetail");
+        add(Page.BtnDownload, "BtnDownload");
+        add(Page.BtnCancel, "BtnCancel");
+        add(Page.TxtCoordinates, "TxtCoordinates");
+        add(Page.TxtZoom, "TxtZoom");
+        add(Page.BtnZoomIn, "BtnZoomIn");
+        add(Page.BtnZoomOut, "BtnZoomOut");
+        add(Page.BtnGps, "BtnGps");
+        add(Page.GpsIcon, "GpsIcon");
+        return fields;
+    }
+
     // An element of the page markup that has no field of its own.
     template <class T>
     T& MarkupElement(const std::string& name)
@@ -87,7 +162,6 @@ struct MainPageProbe {
         return Page.PickImportQualityAsync(std::move(mapId));
     }
     Platform::Task<void> SwitchToMap(std::string mapId) { return Page.SwitchToMap(std::move(mapId)); }
-    void Connect(int number, Platform::DependencyObject& target) { Page.Connect(number, target); }
     void Wheel(float x, float y, int delta)
     {
         Platform::PointerRoutedEventArgs args;
@@ -120,29 +194,6 @@ struct MainPageProbe {
 };
 
 namespace Testing {
-
-
-// The lines of startup.log without their time stamps.
-inline std::vector<std::string> LogMessages()
-{
-    std::vector<std::string> messages;
-    std::istringstream lines(ReadBytes(StartupLog::Path()));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t blank = line.find(' ', line.size() > 19 && line[4] == '-' ? 11 : 0);
-        messages.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
-    }
-    return messages;
-}
-
-inline bool LogHas(std::string_view message)
-{
-    for (const std::string& line : LogMessages()) {
-        if (line == message) return true;
-    }
-    return false;
-}
 
 // The widget as its window draws it, once the window has drawn a frame that
 // takes in the last changes of style and layout.

@@ -4,6 +4,7 @@
 #include "app/InstalledMapRecords.h"
 #include "app/MapDisplayText.h"
 #include "app/controllers/JobTexts.h"
+#include "app/controllers/OpenMapController.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/MapDownloadManager.h"
@@ -18,8 +19,8 @@
 
 namespace Kelvane {
 
-JobRunner::JobRunner(OpenMapAccess openMap, const Download::GeofabrikIndex& catalog)
-    : _openMap(std::move(openMap)), _catalog(catalog),
+JobRunner::JobRunner(OpenMapController& openMap, CatalogueSource catalogue)
+    : _openMap(openMap), _catalogue(std::move(catalogue)),
       _downloadManager(std::make_unique<Download::MapDownloadManager>()),
       _cts(std::make_unique<Platform::CancellationTokenSource>())
 {
@@ -103,6 +104,7 @@ Platform::Task<void> JobRunner::RunAsync(std::vector<Download::MapRegion> jobs, 
     bool finishedDespiteCancel = false;
     std::exception_ptr jobFailure;
     try {
+        bool opened = false;
         for (const Download::MapRegion& job : jobs) {
             _currentJob = job;
             if (kind == JobKind::Batch) {
@@ -111,7 +113,7 @@ Platform::Task<void> JobRunner::RunAsync(std::vector<Download::MapRegion> jobs, 
                 Publish();
             }
             mapId = job.Group;
-            co_await RunJobAsync(job, token);
+            opened = co_await RunJobAsync(job, token);
             if (alive.Expired()) co_return;
             ++done;
         }
@@ -119,9 +121,10 @@ Platform::Task<void> JobRunner::RunAsync(std::vector<Download::MapRegion> jobs, 
             _overlay.DotsDone = done;
             _overlay.DotCurrent = -1;
         }
+        // A switch made meanwhile shows its own map.
         _overlay.Visible = false;
         Publish();
-        ViewRequested.Raise(View::ImportedMap);
+        if (opened) ViewRequested.Raise(View::ImportedMap);
         finishedDespiteCancel = FinishedDespiteCancel(token);
     } catch (const Platform::OperationCanceledException&) {
         cancelled = true;
@@ -153,11 +156,12 @@ Platform::Task<void> JobRunner::RunAsync(std::vector<Download::MapRegion> jobs, 
             if (done > 0 && !InstalledMapRecords::LoadMapNames().Empty()) {
                 // The clean-up closed the map: the jobs done are shown as after a finished import.
                 Publish();
-                co_await _openMap.OpenImportedAsync(Platform::GetDatabasePath(mapId));
+                const OpenMapController::OpenOutcome opened =
+                    co_await _openMap.OpenImportedMapAsync(Platform::GetDatabasePath(mapId));
                 if (alive.Expired()) co_return;
                 _overlay.Visible = false;
                 Publish();
-                ViewRequested.Raise(View::ImportedMap);
+                if (opened == OpenMapController::OpenOutcome::Opened) ViewRequested.Raise(View::ImportedMap);
             } else {
                 _overlay.Visible = false;
                 Publish();
@@ -200,7 +204,7 @@ Platform::Task<void> JobRunner::ShowJobFailureAsync(std::exception_ptr failure, 
 Platform::Task<bool> JobRunner::RestoreActiveMapAsync()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
-    const bool restored = co_await _openMap.RestoreActiveAsync();
+    const bool restored = co_await _openMap.RestoreActiveMapAsync();
     if (alive.Expired()) co_return false;
     if (restored) ViewRequested.Raise(View::ActiveMap);
     co_return restored;
@@ -243,7 +247,7 @@ void JobRunner::Abandon() noexcept
     if (_cts) _cts->Cancel();
 }
 
-Platform::Task<void> JobRunner::RunJobAsync(Download::MapRegion job, Platform::CancellationToken token)
+Platform::Task<bool> JobRunner::RunJobAsync(Download::MapRegion job, Platform::CancellationToken token)
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     // The runner went while the job waited: nothing of it may be touched.
@@ -294,8 +298,8 @@ Platform::Task<void> JobRunner::RunJobAsync(Download::MapRegion job, Platform::C
 
     // The import replaces the map file once it is complete: it must not be
     // open then. Another open map stays open meanwhile.
-    if (_openMap.IsOpen(target)) {
-        co_await _openMap.CloseAsync();
+    if (_openMap.Database() && _openMap.Database()->Path() == target) {
+        co_await _openMap.CloseOpenMapAsync();
         ensureAlive();
     }
 
@@ -340,25 +344,27 @@ Platform::Task<void> JobRunner::RunJobAsync(Download::MapRegion job, Platform::C
         }
     }
 
-    InstalledMapRecords::SetMapName(job.Group, MapDisplayText::BuildMapDisplayName(job.Group, job.Id, &_catalog));
+    InstalledMapRecords::SetMapName(job.Group, MapDisplayText::BuildMapDisplayName(job.Group, job.Id, _catalogue()));
     _openMap.SetActiveMapId(job.Group);
     InstalledMapRecords::RegisterInstalledRegion(job.Id, job.Group);
 
-    // The map imported becomes the open map, for the page to show.
-    co_await _openMap.OpenImportedAsync(target);
+    // The map imported becomes the open map, for the page to show, unless a
+    // switch made meanwhile has opened another.
+    const OpenMapController::OpenOutcome opened = co_await _openMap.OpenImportedMapAsync(target);
     ensureAlive();
 
     if (_deletePbfAfterImport) {
         std::error_code ignored;
         if (std::filesystem::exists(*extract, ignored)) std::filesystem::remove(*extract, ignored);
     }
+    co_return opened == OpenMapController::OpenOutcome::Opened;
 }
 
 Platform::Task<void> JobRunner::CleanupPartialData()
 {
     const Platform::LifetimeWatch alive = _lifetime.Watch();
     try {
-        co_await _openMap.CloseAsync();
+        co_await _openMap.CloseOpenMapAsync();
         if (alive.Expired() || !_currentJob) co_return;
         const std::string fileName = _currentJob->FileName;
         const auto work = [fileName] {

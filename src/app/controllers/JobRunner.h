@@ -33,6 +33,8 @@ class CancellationTokenSource;
 
 namespace Kelvane {
 
+class OpenMapController;
+
 // Runs the download jobs: a single region or a batch, one job after another,
 // each downloaded, imported into the map of its group and recorded, with
 // cancel, clean-up and one failure tail. At most one job or batch runs at a
@@ -42,7 +44,8 @@ class JobRunner {
 public:
     // What the page shows besides the overlay.
     enum class View {
-        // The map just imported is the open map: shown, and the view moved onto it.
+        // The map just imported is the open map, yet without its renderer:
+        // shown, and the view moved onto it.
         ImportedMap,
         // The active map was opened again behind the overlay: drawn again.
         ActiveMap,
@@ -50,22 +53,11 @@ public:
         Browser,
     };
 
-    // What the jobs need of the open map.
-    struct OpenMapAccess {
-        // Whether the map file is the open map's.
-        std::function<bool(const std::filesystem::path&)> IsOpen;
-        // Closes the open map once its work has ended.
-        std::function<Platform::Task<void>()> CloseAsync;
-        // Makes the map file the open map, its opening counted as work on it.
-        std::function<Platform::Task<void>(std::filesystem::path)> OpenImportedAsync;
-        // Opens the map recorded as active; false when there is none or it cannot be opened.
-        std::function<Platform::Task<bool>()> RestoreActiveAsync;
-        // Records the map as the active one.
-        std::function<void(const std::string&)> SetActiveMapId;
-    };
+    // The catalogue as it is now, or null: it names the maps imported.
+    using CatalogueSource = std::function<const Download::GeofabrikIndex*()>;
 
-    // The catalogue names the maps imported; both must outlive the runner.
-    JobRunner(OpenMapAccess openMap, const Download::GeofabrikIndex& catalog);
+    // The open map must outlive the runner.
+    JobRunner(OpenMapController& openMap, CatalogueSource catalogue);
     ~JobRunner();
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
@@ -112,7 +104,8 @@ private:
     Platform::CancellationToken BeginJob(JobKind kind, int count);
     void EndJob(bool failed);
     bool FinishedDespiteCancel(const Platform::CancellationToken& token);
-    Platform::Task<void> RunJobAsync(Download::MapRegion job, Platform::CancellationToken token);
+    // True when the imported map is open; false when a switch took over meanwhile.
+    Platform::Task<bool> RunJobAsync(Download::MapRegion job, Platform::CancellationToken token);
     Platform::Task<void> CleanupPartialData();
     Platform::Task<void> ShowJobFailureAsync(std::exception_ptr failure, JobKind kind, int index, int count);
     Platform::Task<bool> RestoreActiveMapAsync();
@@ -121,8 +114,8 @@ private:
     void OnImportProgress(const Data::ImportProgress& progress);
     void Publish();
 
-    OpenMapAccess _openMap;
-    const Download::GeofabrikIndex& _catalog;
+    OpenMapController& _openMap;
+    CatalogueSource _catalogue;
     std::unique_ptr<Download::MapDownloadManager> _downloadManager;
     std::unique_ptr<Platform::CancellationTokenSource> _cts;
     std::optional<Download::MapRegion> _currentJob;

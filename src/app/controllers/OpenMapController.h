@@ -52,7 +52,7 @@ public:
 
     struct OpenResult {
         OpenOutcome Outcome = OpenOutcome::Superseded;
-        // The map's extent, when the opening was asked to read it and the map has ways.
+        // The map's extent, when it was opened and has ways.
         std::optional<Data::MapBounds> Bounds;
     };
 
@@ -110,7 +110,9 @@ public:
     // A build of its box tables is cancelled first.
     Platform::Task<void> CloseOpenMapAsync();
     // Builds the open map's box tables on the pool, on a connection of its
-    // own, when the map has none. Counted as work on the open map.
+    // own, when the map has none: once it is shown, after an import as for
+    // a map made before them. Views are drawn from the specified queries
+    // meanwhile, with the same rows. Counted as work on the open map.
     Platform::FireAndForget BuildBoxIndexAsync();
 
     // Settles what interrupted imports left, registers unlisted map files,
@@ -123,11 +125,15 @@ public:
     // The map, settled and checked, open and recorded as active, with its
     // extent. A broken map is removed (its records too) and the failure is
     // a std::runtime_error with the text the user reads; a kept one throws
-    // its own failure.
+    // its own failure. Nothing is open after a failure.
     Platform::Task<OpenResult> SwitchToMap(std::string mapId);
-    // The map a job has just imported, open in place of the one before,
-    // with its extent. Throws what the opening threw; nothing is open then.
-    Platform::Task<OpenResult> OpenImportedMapAsync(std::filesystem::path path);
+    // The map a job has just imported, open in place of the one before, yet
+    // without its renderer (MakeRenderer makes it when the map is shown). Throws what the opening
+    // threw; nothing is open then.
+    Platform::Task<OpenOutcome> OpenImportedMapAsync(std::filesystem::path path);
+    // The renderer of the open map, made when it has none, and the map's
+    // extent. Throws the query's failure.
+    std::optional<Data::MapBounds> MakeRenderer();
     // After a job: the map recorded as active open and drawn again; false
     // when none is recorded or it cannot be opened (nothing is open then).
     Platform::Task<bool> RestoreActiveMapAsync();
@@ -147,16 +153,24 @@ public:
 
 private:
     struct Opening;
-    Platform::Task<OpenResult> OpenAsync(const Opening& opening, std::exception_ptr& failure);
+    // An opening's outcome; with a failure, Superseded when another opening
+    // or a close took over meanwhile, else PassedOver (and the map closed).
+    struct Attempt {
+        OpenOutcome Outcome = OpenOutcome::Superseded;
+        std::exception_ptr Failure;
+    };
+    // The one sequence: the database made, settled, counted as work while it
+    // opens on the pool, checked, and given its renderer.
+    Platform::Task<Attempt> OpenAsync(Opening opening);
     Platform::FireAndForget DisposeDatabaseWhenIdle();
-    std::string KeptMapText(const std::string& mapId, std::exception_ptr failure) const;
 
     Platform::LifetimeGuard _lifetime;
     Rendering::MapViewport& _viewport;
     CatalogueSource _catalogue;
     const Rendering::MapTheme* _theme = &Rendering::MapTheme::Light();
-    std::shared_ptr<Rendering::MapRenderer> _renderer;
+    // The renderer goes before the database it reads.
     std::shared_ptr<Data::MapDatabase> _database;
+    std::shared_ptr<Rendering::MapRenderer> _renderer;
     std::optional<std::string> _activeMapId;
     Platform::ActivityCounter _work;
     // The build of the open map's box tables under way, if any.

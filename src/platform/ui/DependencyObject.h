@@ -31,7 +31,7 @@ private:
 };
 
 // The element as the wrapper class T; throws std::invalid_argument when it
-// is of another kind (a markup whose element does not fit its number).
+// is of another kind.
 template <class T>
 T& ElementCast(DependencyObject& element)
 {

@@ -22,11 +22,7 @@ ListView::~ListView()
     while (Gtk::ListBoxRow* row = _list.get_row_at_index(0)) _list.remove(*row);
 }
 
-void ListView::SetItemTemplate(ItemTemplate itemTemplate, IComponentConnector* connector)
-{
-    _template = std::move(itemTemplate);
-    _connector = connector;
-}
+void ListView::SetItemTemplate(ItemTemplate itemTemplate) { _template = std::move(itemTemplate); }
 
 void ListView::SetItemsSource(std::vector<std::any> items)
 {
@@ -47,9 +43,6 @@ void ListView::SetItemsSource(std::vector<std::any> items)
         _list.append(row.Root());
         if (Gtk::ListBoxRow* listRow = _list.get_row_at_index(static_cast<int>(_rows.size() - 1))) {
             listRow->set_activatable(_itemClickEnabled);
-        }
-        if (_connector) {
-            for (const auto& [connectionId, element] : row.Connections()) _connector->Connect(connectionId, *element);
         }
     }
 }

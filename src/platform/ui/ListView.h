@@ -2,7 +2,6 @@
 
 #include "platform/events/Event.h"
 #include "platform/ui/FrameworkElement.h"
-#include "platform/ui/IComponentConnector.h"
 #include "platform/ui/ItemClickEventArgs.h"
 #include "platform/ui/ListViewRow.h"
 
@@ -16,7 +15,7 @@
 namespace Kelvane::Platform {
 
 // Over a GtkListBox: one row per item of ItemsSource, each built by the item
-// template. Rows are realised (built and connected) when the items are set.
+// template. Rows are realised when the items are set.
 class ListView final : public FrameworkElement {
 public:
     static constexpr ElementKind StaticKind = ElementKind::ListView;
@@ -28,11 +27,10 @@ public:
 
     ElementKind Kind() const noexcept override { return StaticKind; }
 
-    // Builds the rows of later items (set it before ItemsSource). The
-    // connector, when given, receives each row's connections as the row is
-    // realised. Without a template a row shows an item that holds a
-    // std::string as a label, and nothing for any other item.
-    void SetItemTemplate(ItemTemplate itemTemplate, IComponentConnector* connector = nullptr);
+    // Builds the rows of later items (set it before ItemsSource); the template
+    // hooks the row's handlers. Without a template a row shows an item that
+    // holds a std::string as a label, and nothing for any other item.
+    void SetItemTemplate(ItemTemplate itemTemplate);
 
     const std::vector<std::any>& ItemsSource() const noexcept { return _items; }
     // Replaces every row; an empty list shows nothing.
@@ -58,7 +56,6 @@ private:
 
     Gtk::ListBox& _list;
     ItemTemplate _template;
-    IComponentConnector* _connector = nullptr;
     std::vector<std::any> _items;
     std::vector<ListViewRow> _rows;
     bool _itemClickEnabled = false;

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Markup.h"
 
+#include <stdexcept>
+
 namespace Kelvane::Platform {
 
 ListViewRow::ListViewRow(Gtk::Widget& root, std::shared_ptr<Markup> markup) : _markup(std::move(markup))
@@ -10,9 +12,10 @@ ListViewRow::ListViewRow(Gtk::Widget& root, std::shared_ptr<Markup> markup) : _m
     _root = Glib::make_refptr_for_instance<Gtk::Widget>(&root);
 }
 
-void ListViewRow::Connect(int connectionId, DependencyObject& element)
+DependencyObject& ListViewRow::Element(ElementKind kind, const std::string& name) const
 {
-    _connections.emplace_back(connectionId, &element);
+    if (!_markup) throw std::logic_error("The row was not built from a markup");
+    return _markup->Element(kind, name);
 }
 
 void ListViewRow::Keep(std::shared_ptr<DependencyObject> element) { _kept.push_back(std::move(element)); }

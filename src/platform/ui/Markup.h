@@ -15,9 +15,8 @@
 namespace Kelvane::Platform {
 
 // A loaded GtkBuilder document whose object ids are element names, and the
-// element wrappers made over its objects. A page walks its element table and
-// asks for each element by kind and name; a list's row template loads one
-// small markup per row. Besides GTK's own classes a document may use
+// element wrappers made over its objects. A page binds each of its elements
+// by name (Get); a list's row template loads one small markup per row. Besides GTK's own classes a document may use
 // "KelvaneTranslateTransform" and "KelvaneStoryboard" (see those wrappers).
 //
 // What each kind needs in the document: Button a GtkButton, TextBlock a

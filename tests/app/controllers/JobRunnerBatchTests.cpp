@@ -43,10 +43,11 @@ TEST_F(JobRunnerBatchTest, ThreeLeavesAreImportedIntoOneMapWithTheirDotsInStep)
     EXPECT_FALSE(Overlay().RetryShown);
     EXPECT_FALSE(Overlay().CancelShown);
     EXPECT_EQ(LastView(), View::ImportedMap);
-    EXPECT_EQ(_map.ActiveMapId(), "great-britain");
-    ASSERT_NE(_map.Database(), nullptr);
-    EXPECT_EQ(_map.Database()->Path(), MapFile("great-britain"));
-    EXPECT_EQ(_map.Database()->GetMetadata("quality"), "low");
+    EXPECT_NE(_map->Renderer(), nullptr);
+    EXPECT_EQ(_map->ActiveMapId(), "great-britain");
+    ASSERT_NE(_map->Database(), nullptr);
+    EXPECT_EQ(_map->Database()->Path(), MapFile("great-britain"));
+    EXPECT_EQ(_map->Database()->GetMetadata("quality"), "low");
     // The dots went through every job in turn, and all were done before they went.
     std::vector<std::pair<int, int>> steps;
     for (const JobOverlay& overlay : _overlays) {
@@ -80,10 +81,11 @@ TEST_F(JobRunnerBatchTest, ACancelDuringTheThirdKeepsTheFirstTwoAndShowsTheirMap
     EXPECT_TRUE(installed.Contains("scotland"));
     EXPECT_FALSE(installed.Contains("wales"));
     // The batch's map, opened again after the clean-up closed it.
-    ASSERT_NE(_map.Database(), nullptr);
-    EXPECT_TRUE(_map.Database()->IsOpen());
-    EXPECT_EQ(_map.Database()->Path(), MapFile("great-britain"));
+    ASSERT_NE(_map->Database(), nullptr);
+    EXPECT_TRUE(_map->Database()->IsOpen());
+    EXPECT_EQ(_map->Database()->Path(), MapFile("great-britain"));
     EXPECT_EQ(LastView(), View::ImportedMap);
+    EXPECT_NE(_map->Renderer(), nullptr);
     EXPECT_FALSE(Overlay().Visible);
     EXPECT_FALSE(Overlay().CancelShown);
     ExpectDotsGone();
@@ -120,9 +122,10 @@ TEST_F(JobRunnerBatchTest, AStallOnTheThirdEndsTheBatchAndKeepsItsPartial)
     ASSERT_TRUE(IterateUntil([&] { return LastView().has_value(); }));
     EXPECT_FALSE(Overlay().Visible);
     EXPECT_EQ(LastView(), View::ActiveMap);
-    EXPECT_EQ(_map.ActiveMapId(), "great-britain");
-    ASSERT_NE(_map.Database(), nullptr);
-    EXPECT_EQ(_map.Database()->Path(), MapFile("great-britain"));
+    EXPECT_NE(_map->Renderer(), nullptr);
+    EXPECT_EQ(_map->ActiveMapId(), "great-britain");
+    ASSERT_NE(_map->Database(), nullptr);
+    EXPECT_EQ(_map->Database()->Path(), MapFile("great-britain"));
 }
 
 TEST_F(JobRunnerBatchTest, AnImportThatFailsOnTheSecondSaysSoWithItsRegion)
@@ -159,7 +162,7 @@ TEST_F(JobRunnerBatchTest, ACancelDuringTheFirstWithNoMapLeftShowsTheBrowser)
     ASSERT_TRUE(WaitForJobEnd());
     EXPECT_EQ(Overlay().Status, "Cancelled after 0 of 3 regions.");
     EXPECT_FALSE(std::filesystem::exists(Partial("england")));
-    EXPECT_EQ(_map.Database(), nullptr);
+    EXPECT_EQ(_map->Database(), nullptr);
     EXPECT_FALSE(Overlay().Visible);
     EXPECT_EQ(LastView(), View::Browser);
 }

@@ -3,14 +3,15 @@
 #include "app/InstalledMapRecords.h"
 #include "app/PageSettings.h"
 #include "app/controllers/JobRunner.h"
+#include "app/controllers/OpenMapController.h"
 #include "data/MapDatabase.h"
 #include "download/DownloadServer.h"
 #include "download/GeofabrikIndex.h"
 #include "platform/async/RunUntilComplete.h"
 #include "platform/storage/MapsFolder.h"
 
-#include "../AppTestSupport.h"
-#include "../CatalogueServer.h"
+#include "AppTestSupport.h"
+#include "CatalogueServer.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -24,58 +25,6 @@
 #include <vector>
 
 namespace Kelvane::Testing {
-
-// The open map as the jobs use it: one database, opened and closed.
-class TestOpenMap {
-public:
-    JobRunner::OpenMapAccess Access()
-    {
-        JobRunner::OpenMapAccess access;
-        access.IsOpen = [this](const std::filesystem::path& path) { return _database && _database->Path() == path; };
-        access.CloseAsync = [this] { return CloseAsync(); };
-        access.OpenImportedAsync = [this](std::filesystem::path path) { return OpenAsync(std::move(path)); };
-        access.RestoreActiveAsync = [this] { return RestoreAsync(); };
-        access.SetActiveMapId = [this](const std::string& mapId) {
-            _activeMapId = mapId;
-            PageSettings::SaveActiveMapId(mapId);
-        };
-        return access;
-    }
-
-    const std::shared_ptr<Data::MapDatabase>& Database() const { return _database; }
-    const std::optional<std::string>& ActiveMapId() const { return _activeMapId; }
-
-    Platform::Task<void> CloseAsync()
-    {
-        if (_database) _database->Dispose();
-        _database.reset();
-        co_return;
-    }
-
-    Platform::Task<void> OpenAsync(std::filesystem::path path)
-    {
-        co_await CloseAsync();
-        _database = std::make_shared<Data::MapDatabase>(path);
-        const auto opening = _database;
-        co_await opening->OpenAsync();
-    }
-
-    Platform::Task<bool> RestoreAsync()
-    {
-        _activeMapId = PageSettings::LoadActiveMapId();
-        if (!_activeMapId) co_return false;
-        const std::filesystem::path path = Platform::GetDatabasePath(*_activeMapId);
-        if (_database && _database->Path() == path) co_return true;
-        co_await CloseAsync();
-        if (!std::filesystem::exists(path)) co_return false;
-        co_await OpenAsync(path);
-        co_return true;
-    }
-
-private:
-    std::shared_ptr<Data::MapDatabase> _database;
-    std::optional<std::string> _activeMapId;
-};
 
 // A job runner over the catalogue fixture's loopback server, in a fresh
 // local folder. Tests skip without the shared catalogue and extracts.
@@ -92,8 +41,13 @@ protected:
         _catalog = std::make_unique<Download::GeofabrikIndex>(
             [] { return Platform::SettingsStore::Local()->TryGetString(Download::DownloadServer::SettingKey); });
         Platform::RunUntilComplete(_catalog->LoadAsync());
-        _runner = std::make_unique<JobRunner>(_map.Access(), *_catalog);
-        _runner->ViewRequested += [this](JobRunner::View view) { _views.push_back(view); };
+        _map = std::make_unique<OpenMapController>(_viewport, [this] { return _catalog.get(); });
+        _runner = std::make_unique<JobRunner>(*_map, [this] { return _catalog.get(); });
+        // As the page shows them: the imported map gets its renderer.
+        _runner->ViewRequested += [this](JobRunner::View view) {
+            if (view == JobRunner::View::ImportedMap) _map->MakeRenderer();
+            _views.push_back(view);
+        };
         _runner->OverlayChanged += [this](const JobOverlay& overlay) { _overlays.push_back(overlay); };
         _liechtenstein = CatalogueServer::ExtractBytes("liechtenstein-2021-05-05.osm.pbf");
         _monaco = CatalogueServer::ExtractBytes("monaco-2021-04-21.osm.pbf");
@@ -104,6 +58,7 @@ protected:
     {
         if (_runner) {
             EXPECT_TRUE(WaitForJobEnd());
+            EXPECT_TRUE(IterateUntil([&] { return _map->IsIdle(); }));
         }
         Drain();
     }
@@ -166,17 +121,18 @@ protected:
     {
         WriteMapFile(MapFile("monaco"), {{"monaco", "Monaco"}}, {{43.73, 7.42}});
         _home.Store()->SetString("map_names", R"({"monaco":"Monaco"})");
-        PageSettings::SaveActiveMapId("monaco");
-        ASSERT_TRUE(Platform::RunUntilComplete(_map.RestoreAsync()));
+        ASSERT_EQ(Platform::RunUntilComplete(_map->SwitchToMap("monaco")).Outcome,
+                  OpenMapController::OpenOutcome::Opened);
     }
 
-    // The map recorded as active is open and shown again, with nothing over it.
+    // The map recorded as active is open and drawn again, with nothing over it.
     void ExpectMonacoShown()
     {
-        EXPECT_EQ(_map.ActiveMapId(), "monaco");
-        ASSERT_NE(_map.Database(), nullptr);
-        EXPECT_TRUE(_map.Database()->IsOpen());
-        EXPECT_EQ(_map.Database()->Path(), MapFile("monaco"));
+        EXPECT_EQ(_map->ActiveMapId(), "monaco");
+        ASSERT_NE(_map->Database(), nullptr);
+        EXPECT_TRUE(_map->Database()->IsOpen());
+        EXPECT_EQ(_map->Database()->Path(), MapFile("monaco"));
+        EXPECT_NE(_map->Renderer(), nullptr);
         EXPECT_EQ(LastView(), JobRunner::View::ActiveMap);
         EXPECT_FALSE(Overlay().Visible);
     }
@@ -195,7 +151,8 @@ protected:
     ScopedHome _home;
     std::unique_ptr<CatalogueServer> _catalogue;
     std::unique_ptr<Download::GeofabrikIndex> _catalog;
-    TestOpenMap _map;
+    Rendering::MapViewport _viewport;
+    std::unique_ptr<OpenMapController> _map;
     std::unique_ptr<JobRunner> _runner;
     std::vector<Platform::Task<void>> _tasks;
     std::vector<JobRunner::View> _views;

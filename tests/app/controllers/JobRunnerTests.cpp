@@ -91,7 +91,7 @@ TEST_F(JobRunnerSingleTest, ADamagedExtractIsDeletedSoThatTheNextTryDownloadsItA
     const auto requests = _catalogue->ExtractRequests("liechtenstein");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].Range.has_value());
-    EXPECT_EQ(_map.ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(_map->ActiveMapId(), "liechtenstein");
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
@@ -112,7 +112,7 @@ TEST_F(JobRunnerSingleTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAgain
     EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
     EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
     EXPECT_EQ(InstalledMapRecords::LoadMapNames().Find("liechtenstein"), nullptr);
-    EXPECT_EQ(_map.ActiveMapId(), "monaco");
+    EXPECT_EQ(_map->ActiveMapId(), "monaco");
 
     Retry();
     ASSERT_TRUE(WaitForJobStart());
@@ -120,7 +120,7 @@ TEST_F(JobRunnerSingleTest, AnEmptyDownloadIsNoMapAndRetryFetchesTheExtractAgain
     const auto requests = _catalogue->ExtractRequests("liechtenstein");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].Range.has_value());
-    EXPECT_EQ(_map.ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(_map->ActiveMapId(), "liechtenstein");
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
@@ -140,8 +140,9 @@ TEST_F(JobRunnerSingleTest, AnExtractCutShortIsKeptAsThePartialThatRetryResumes)
     EXPECT_FALSE(std::filesystem::exists(Extract("liechtenstein")));
     EXPECT_EQ(Size(Partial("liechtenstein")), static_cast<std::int64_t>(cut));
     EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    EXPECT_EQ(_map.ActiveMapId(), "monaco");
+    EXPECT_EQ(_map->ActiveMapId(), "monaco");
     EXPECT_EQ(LastView(), View::ActiveMap);
+    EXPECT_NE(_map->Renderer(), nullptr);
 
     Retry();
     ASSERT_TRUE(WaitForJobStart());
@@ -150,7 +151,7 @@ TEST_F(JobRunnerSingleTest, AnExtractCutShortIsKeptAsThePartialThatRetryResumes)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
     EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
-    EXPECT_EQ(_map.ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(_map->ActiveMapId(), "liechtenstein");
     EXPECT_FALSE(Overlay().Visible);
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
@@ -178,8 +179,9 @@ TEST_F(JobRunnerSingleTest, AnExtractCutAtABlockWithoutALengthIsNotInstalledAndR
     EXPECT_FALSE(std::filesystem::exists(Partial("liechtenstein")));
     EXPECT_FALSE(std::filesystem::exists(MapFile("liechtenstein")));
     EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
-    EXPECT_EQ(_map.ActiveMapId(), "monaco");
+    EXPECT_EQ(_map->ActiveMapId(), "monaco");
     EXPECT_EQ(LastView(), View::ActiveMap);
+    EXPECT_NE(_map->Renderer(), nullptr);
 
     Retry();
     ASSERT_TRUE(WaitForJobStart());
@@ -189,7 +191,7 @@ TEST_F(JobRunnerSingleTest, AnExtractCutAtABlockWithoutALengthIsNotInstalledAndR
     EXPECT_EQ(requests[1].Range, "bytes=" + std::to_string(cut) + "-");
     EXPECT_FALSE(requests[2].Range.has_value());
     EXPECT_EQ(ReadBytes(Extract("liechtenstein")), _liechtenstein);
-    EXPECT_EQ(_map.ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(_map->ActiveMapId(), "liechtenstein");
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
@@ -206,7 +208,7 @@ TEST_F(JobRunnerSingleTest, AFailedFirstImportLeavesNoMapBehind)
     const std::filesystem::path database = Maps() / "liechtenstein.osm.db";
     for (const char* suffix : {"", "-wal", "-shm", Data::InterruptedImport::MarkerSuffix})
         EXPECT_FALSE(std::filesystem::exists(database.string() + suffix)) << suffix;
-    EXPECT_EQ(_map.Database(), nullptr);
+    EXPECT_EQ(_map->Database(), nullptr);
     EXPECT_TRUE(InstalledMapRecords::LoadMapNames().Empty());
     EXPECT_FALSE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
@@ -282,11 +284,12 @@ TEST_F(JobRunnerSingleTest, ACancelAfterTheImportFinishedSaysSo)
     ClickCancel();
     ASSERT_TRUE(WaitForJobEnd());
     EXPECT_EQ(Overlay().Status, "The import had already finished.");
-    EXPECT_EQ(_map.ActiveMapId(), "liechtenstein");
+    EXPECT_EQ(_map->ActiveMapId(), "liechtenstein");
     EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
     EXPECT_EQ(LastView(), View::ImportedMap);
-    ASSERT_NE(_map.Database(), nullptr);
-    EXPECT_EQ(_map.Database()->Path(), MapFile("liechtenstein"));
+    EXPECT_NE(_map->Renderer(), nullptr);
+    ASSERT_NE(_map->Database(), nullptr);
+    EXPECT_EQ(_map->Database()->Path(), MapFile("liechtenstein"));
     EXPECT_TRUE(Overlay().Visible);
     EXPECT_EQ(Overlay().CancelLabel, "Close");
     ClickCancel();

@@ -5,8 +5,8 @@
 #include "platform/ui/TextBlock.h"
 #include "support/GtkTest.h"
 
+#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Kelvane::Platform {
@@ -25,24 +25,6 @@ struct MapItem {
     std::string Name;
 };
 
-// Records connections as a page's Connect would receive them.
-class RecordingConnector final : public IComponentConnector {
-public:
-    void Connect(int connectionId, DependencyObject& target) override
-    {
-        const auto* tag = std::any_cast<std::string>(&target.Tag());
-        Connections.emplace_back(connectionId, tag ? *tag : std::string());
-        if (connectionId == 47) {
-            ElementCast<Button>(target).Click += [this](Button& sender, RoutedEventArgs&) {
-                Used.push_back(std::any_cast<std::string>(sender.Tag()));
-            };
-        }
-    }
-
-    std::vector<std::pair<int, std::string>> Connections;
-    std::vector<std::string> Used;
-};
-
 class ListViewTest : public Kelvane::Testing::GtkTest {
 protected:
     void SetUp() override
@@ -51,57 +33,65 @@ protected:
         _list = std::make_unique<ListView>(*Glib::wrap(GTK_LIST_BOX(gtk_list_box_new())));
     }
 
+    // As a page's row template does: the row's elements by name, the map id
+    // in their tags, and the Use button's handler hooked on the row.
     void UseRowTemplate()
     {
-        _list->SetItemTemplate(
-            [](const std::any& item) {
-                const auto& map = std::any_cast<const MapItem&>(item);
-                std::shared_ptr<Markup> markup = Markup::LoadFromString(RowDocument);
-                auto& panel = markup->Get<StackPanel>("MapItemPanel");
-                auto& use = markup->Get<Button>("BtnUseMap");
-                auto& remove = markup->Get<Button>("BtnDeleteMap");
-                markup->Get<TextBlock>("TxtName").SetText(map.Name);
-                for (DependencyObject* element : {static_cast<DependencyObject*>(&panel),
-                                                  static_cast<DependencyObject*>(&use),
-                                                  static_cast<DependencyObject*>(&remove)}) {
-                    element->SetTag(map.Id);
-                }
-                ListViewRow row(panel.Widget(), markup);
-                row.Connect(46, panel);
-                row.Connect(47, use);
-                row.Connect(48, remove);
-                return row;
-            },
-            &_connector);
+        _list->SetItemTemplate([this](const std::any& item) {
+            const auto& map = std::any_cast<const MapItem&>(item);
+            std::shared_ptr<Markup> markup = Markup::LoadFromString(RowDocument);
+            auto& panel = markup->Get<StackPanel>("MapItemPanel");
+            auto& use = markup->Get<Button>("BtnUseMap");
+            auto& remove = markup->Get<Button>("BtnDeleteMap");
+            markup->Get<TextBlock>("TxtName").SetText(map.Name);
+            for (DependencyObject* element : {static_cast<DependencyObject*>(&panel),
+                                              static_cast<DependencyObject*>(&use),
+                                              static_cast<DependencyObject*>(&remove)}) {
+                element->SetTag(map.Id);
+            }
+            use.Click += [this](Button& sender, RoutedEventArgs&) {
+                _used.push_back(std::any_cast<std::string>(sender.Tag()));
+            };
+            ++_built;
+            return ListViewRow(panel.Widget(), markup);
+        });
     }
 
     Gtk::ListBoxRow* GtkRow(int index) { return static_cast<Gtk::ListBox&>(_list->Widget()).get_row_at_index(index); }
 
+    std::string RowTag(std::size_t row, const std::string& name)
+    {
+        return std::any_cast<std::string>(_list->Row(row).Get<Button>(name).Tag());
+    }
+
     std::unique_ptr<ListView> _list;
-    RecordingConnector _connector;
+    int _built = 0;
+    std::vector<std::string> _used;
 };
 
-TEST_F(ListViewTest, EachRealisedRowConnectsItsElementsWithTheRowsMapId)
+TEST_F(ListViewTest, EachRealisedRowKeepsItsElementsWithTheRowsMapId)
 {
     UseRowTemplate();
     _list->SetItemsSource(std::vector<MapItem>{{"germany", "Germany"}, {"chile", "Chile"}});
     ASSERT_EQ(_list->RowCount(), 2u);
-    const std::vector<std::pair<int, std::string>> expected = {
-        {46, "germany"}, {47, "germany"}, {48, "germany"}, {46, "chile"}, {47, "chile"}, {48, "chile"}};
-    EXPECT_EQ(_connector.Connections, expected);
+    EXPECT_EQ(_built, 2);
+    for (const char* name : {"BtnUseMap", "BtnDeleteMap"}) {
+        EXPECT_EQ(RowTag(0, name), "germany") << name;
+        EXPECT_EQ(RowTag(1, name), "chile") << name;
+    }
+    EXPECT_EQ(std::any_cast<std::string>(_list->Row(1).Get<StackPanel>("MapItemPanel").Tag()), "chile");
+    EXPECT_THROW(_list->Row(1).Get<StackPanel>("BtnUseMap"), std::invalid_argument);
 
     // The second row's Use button works on the second map, whatever is selected.
-    auto* use = dynamic_cast<Button*>(_list->Row(1).Connections()[1].second);
-    ASSERT_NE(use, nullptr);
-    g_signal_emit_by_name(use->Widget().gobj(), "clicked");
-    EXPECT_EQ(_connector.Used, std::vector<std::string>{"chile"});
+    g_signal_emit_by_name(_list->Row(1).Get<Button>("BtnUseMap").Widget().gobj(), "clicked");
+    EXPECT_EQ(_used, std::vector<std::string>{"chile"});
 
-    // New items: new rows, connected again; the old ones are gone.
-    _connector.Connections.clear();
+    // New items: new rows; the old ones are gone.
     _list->SetItemsSource(std::vector<MapItem>{{"liechtenstein", "Liechtenstein"}});
     EXPECT_EQ(_list->RowCount(), 1u);
+    EXPECT_EQ(_built, 3);
     EXPECT_EQ(GtkRow(1), nullptr);
-    EXPECT_EQ(_connector.Connections.size(), 3u);
+    EXPECT_EQ(RowTag(0, "BtnUseMap"), "liechtenstein");
     _list->SetItemsSource({});
     EXPECT_EQ(GtkRow(0), nullptr);
 }

@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<Markup> _markup;
 };
 
-TEST_F(MarkupTest, EveryKindIsMadeOverItsObjectOnceAsAPageWalksItsTable)
+TEST_F(MarkupTest, EveryKindIsMadeOverItsObjectOnceAsAPageBindsItsElements)
 {
     const struct {
         const char* Name;
