@@ -1,4 +1,5 @@
 #include "DownloadPageTest.h"
+#include "HeldOpening.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,49 @@ TEST_F(MainPageBatchTest, ThreeLeavesAreImportedIntoOneMapWithARowOfDots)
     std::vector<std::string> regions;
     for (const auto& [id, name] : Downloads().Database()->GetRegions()) regions.push_back(id);
     EXPECT_EQ(regions, (std::vector<std::string>{"england", "scotland", "wales"}));
+}
+
+TEST_F(MainPageBatchTest, ASwitchWhileACancelledBatchReopensItsMapLeavesTheMapSwitchedTo)
+{
+    WriteMapFile(MapFile("monaco"), {{"monaco", "Monaco"}}, {{43.73, 7.42}});
+    SetNames(R"({"monaco":"Monaco"})");
+    _home.Store()->SetString("active_map_id", "monaco");
+    Serve("england", _monaco);
+    Serve("scotland", _monaco);
+    Serve("wales", _small, [](LoopbackResponse& answer, const LoopbackRequest&, int) {
+        answer.PieceSize = 16 * 1024;
+        answer.PieceInterval = 30ms;
+    });
+    Start(1000, 700);
+    Downloads().ShowBrowser();
+    ASSERT_TRUE(IterateUntil([&] { return Status() == "Select Region" && !Downloads().BrowseItems().empty(); }));
+    BrowseTo({"Europe", "Great Britain"});
+    _dialogs.Choose("Download All");
+    ChooseQuality("Low");
+    Click(Downloads().DownloadAll());
+    ASSERT_TRUE(WaitForJob("wales"));
+    ASSERT_TRUE(IterateUntil([&] { return std::filesystem::exists(Partial("wales")); }));
+    // The clean-up closes the batch's map; the batch then opens it again.
+    HeldOpening held(MapFile("great-britain"));
+    Click(Downloads().Cancel());
+    ASSERT_TRUE(IterateUntil([&] { return held.Arrived(); }, Bound));
+    Platform::Task<void> switching = Probe().SwitchToMap("monaco");
+    Drain();
+    held.Release();
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted() && Probe().IsIdle(); }));
+    switching.GetResult();
+
+    EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled after 2 of 3 regions.");
+    EXPECT_EQ(Downloads().ActiveMapId(), "monaco");
+    ASSERT_NE(Downloads().Database(), nullptr);
+    EXPECT_TRUE(Downloads().Database()->IsOpen());
+    EXPECT_EQ(Downloads().Database()->Path(), MapFile("monaco"));
+    ASSERT_NE(Probe().Renderer(), nullptr);
+    EXPECT_EQ(&Probe().Renderer()->Database, Downloads().Database().get());
+    EXPECT_EQ(Downloads().Overlay().Visibility(), Visibility::Collapsed);
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("scotland"));
+    ExpectDotsGone();
 }
 
 TEST_F(MainPageBatchTest, DeclinedQuestionsStartNothing)
