@@ -1,5 +1,7 @@
 #include "JobRunnerTest.h"
 
+#include "HeldOpening.h"
+
 #include "app/controllers/JobRunnerProbe.h"
 #include "data/InterruptedImport.h"
 #include "data/MapQuality.h"
@@ -294,6 +296,30 @@ TEST_F(JobRunnerSingleTest, ACancelAfterTheImportFinishedSaysSo)
     EXPECT_EQ(Overlay().CancelLabel, "Close");
     ClickCancel();
     EXPECT_TRUE(IterateUntil([&] { return !Overlay().Visible; }));
+}
+
+TEST_F(JobRunnerSingleTest, ASwitchWhileTheImportedMapOpensEndsTheJobWithoutShowingIt)
+{
+    StartOnMonaco();
+    WriteBytes(Extract("liechtenstein"), _liechtenstein);
+    HeldOpening held(MapFile("liechtenstein"));
+    DownloadRegion("liechtenstein");
+    // The import is over and recorded; the runner is opening its map.
+    ASSERT_TRUE(IterateUntil([&] { return held.Arrived(); }, Bound));
+    Platform::Task<OpenMapController::OpenResult> switching = _map->SwitchToMap("monaco");
+    Drain();
+    held.Release();
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted() && _map->IsIdle(); }));
+    EXPECT_EQ(switching.GetResult().Outcome, OpenMapController::OpenOutcome::Opened);
+
+    EXPECT_TRUE(_views.empty());
+    EXPECT_EQ(_map->ActiveMapId(), "monaco");
+    ASSERT_NE(_map->Database(), nullptr);
+    EXPECT_EQ(_map->Database()->Path(), MapFile("monaco"));
+    EXPECT_FALSE(Overlay().Visible);
+    EXPECT_FALSE(Overlay().CancelShown);
+    EXPECT_TRUE(InstalledMapRecords::LoadInstalledRegions().Contains("liechtenstein"));
 }
 
 TEST_F(JobRunnerSingleTest, RefusedAndBrokenDownloadsShowTheirTexts)
