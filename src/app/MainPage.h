@@ -7,10 +7,8 @@
 #include "app/controllers/OpenMapController.h"
 #include "basemap/NaturalEarthIndex.h"
 #include "data/MapBounds.h"
-#include "data/MapQuality.h"
 #include "download/DownloadServer.h"
 #include "download/GeofabrikIndex.h"
-#include "download/MapRegion.h"
 #include "platform/app/Page.h"
 #include "platform/async/FireAndForget.h"
 #include "platform/async/LifetimeGuard.h"
@@ -42,14 +40,8 @@ class RegionPickerLayer;
 class WorldBasemapRenderer;
 } // namespace Kelvane::Basemap
 
-namespace Kelvane::Data {
-struct ImportProgress;
-} // namespace Kelvane::Data
-
 namespace Kelvane::Download {
-struct DownloadProgress;
 class GeofabrikGeoIndex;
-class MapDownloadManager;
 } // namespace Kelvane::Download
 
 namespace Kelvane::Platform {
@@ -58,8 +50,6 @@ struct BackRequestedEventArgs;
 class Border;
 struct BuildDate;
 class Button;
-class CancellationToken;
-class CancellationTokenSource;
 class CanvasControl;
 struct CanvasDrawEventArgs;
 class CanvasDrawingSession;

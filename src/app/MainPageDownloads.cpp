@@ -4,9 +4,7 @@
 
 #include "app/OrderedStringSet.h"
 #include "app/controllers/JobTexts.h"
-#include "data/MapDatabase.h"
 #include "platform/app/DisplayRequest.h"
-#include "platform/storage/MapsFolder.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContentDialog.h"
@@ -17,8 +15,6 @@
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace Kelvane {
@@ -74,24 +70,7 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
 
 Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
 {
-    // The first region of a group fixes its quality; later ones follow it.
-    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
-    std::error_code missing;
-    if (std::filesystem::exists(path, missing)) {
-        std::optional<std::string> stored;
-        try {
-            Data::MapDatabase database(path);
-            database.Open();
-            stored = database.GetMetadata("quality");
-        } catch (...) {
-            stored.reset();
-        }
-        if (stored) {
-            // A name that is no quality keeps the quality chosen last.
-            if (const auto quality = Data::ParseMapQuality(*stored)) _jobs.SetQuality(*quality);
-            co_return true;
-        }
-    }
+    if (_jobs.TakeQualityOfMap(mapId)) co_return true;
 
     const auto original = QualityButton("Original \u2014 full detail, largest DB", true);
     const auto high = QualityButton("High \u2014 no footpaths", false);
@@ -108,15 +87,10 @@ Platform::Task<bool> MainPage::PickImportQualityAsync(std::string mapId)
     Platform::Task<Platform::ContentDialogResult> shown = dialog.ShowAsync();
     const Platform::ContentDialogResult result = co_await shown;
     if (result != Platform::ContentDialogResult::Primary) co_return false;
-    if (low->IsChecked()) {
-        _jobs.SetQuality(Data::MapQuality::Low);
-    } else if (medium->IsChecked()) {
-        _jobs.SetQuality(Data::MapQuality::Medium);
-    } else if (high->IsChecked()) {
-        _jobs.SetQuality(Data::MapQuality::High);
-    } else {
-        _jobs.SetQuality(Data::MapQuality::Original);
-    }
+    _jobs.SetQuality(low->IsChecked()      ? Data::MapQuality::Low
+                     : medium->IsChecked() ? Data::MapQuality::Medium
+                     : high->IsChecked()   ? Data::MapQuality::High
+                                           : Data::MapQuality::Original);
     co_return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/MapDisplayText.h"
 #include "app/controllers/JobTexts.h"
 #include "app/controllers/OpenMapController.h"
+#include "data/MapDatabase.h"
 #include "data/MapImporter.h"
 #include "download/DownloadStalledException.h"
 #include "download/MapDownloadManager.h"
@@ -36,6 +37,24 @@ void JobRunner::SetStallWindow(std::chrono::milliseconds window)
 {
     // A running download keeps the manager it was started on.
     if (!_jobRunning) _downloadManager = std::make_unique<Download::MapDownloadManager>(window);
+}
+
+bool JobRunner::TakeQualityOfMap(const std::string& mapId)
+{
+    const std::filesystem::path path = Platform::GetDatabasePath(mapId);
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) return false;
+    std::optional<std::string> stored;
+    try {
+        Data::MapDatabase database(path);
+        database.Open();
+        stored = database.GetMetadata("quality");
+    } catch (...) {
+        return false;
+    }
+    if (!stored) return false;
+    if (const auto quality = Data::ParseMapQuality(*stored)) _selectedQuality = *quality;
+    return true;
 }
 
 void JobRunner::Publish() { OverlayChanged.Raise(_overlay); }

@@ -80,6 +80,10 @@ public:
     // The quality of the next import, and whether its extract goes once imported.
     Data::MapQuality Quality() const noexcept { return _selectedQuality; }
     void SetQuality(Data::MapQuality quality) noexcept { _selectedQuality = quality; }
+    // The first region of a group fixes its quality, which later ones
+    // follow: true, with that quality taken, when the map has one stored.
+    // A name that is no quality keeps the quality chosen last.
+    bool TakeQualityOfMap(const std::string& mapId);
     bool DeletePbfAfterImport() const noexcept { return _deletePbfAfterImport; }
     void SetDeletePbfAfterImport(bool value) noexcept { _deletePbfAfterImport = value; }
 
