@@ -15,6 +15,7 @@
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
 
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
