@@ -3,6 +3,7 @@
 #include "app/MainPage.h"
 
 #include "app/DownloadedMapItem.h"
+#include "app/PageSettings.h"
 #include "app/StartupLog.h"
 #include "basemap/RegionPickerLayer.h"
 #include "basemap/WorldBasemapRenderer.h"
@@ -154,9 +155,9 @@ MainPage::MainPage()
         }
     };
     readSettings([this] {
-        _theme = &LoadTheme();
-        _gps.SetKeepDisplayOn(LoadKeepDisplayOn());
-        _jobs.SetDeletePbfAfterImport(LoadDeletePbfAfterImport());
+        _theme = &PageSettings::LoadTheme();
+        _gps.SetKeepDisplayOn(PageSettings::LoadKeepDisplayOn());
+        _jobs.SetDeletePbfAfterImport(PageSettings::LoadDeletePbfAfterImport());
     });
     _openMap.SetTheme(_theme);
     _openMap.Notice += [this](const std::string& text) { ShowMapNotice(text); };

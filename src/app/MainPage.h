@@ -29,11 +29,6 @@
 #include <string_view>
 #include <vector>
 
-namespace Kelvane {
-class OrderedStringMap;
-class OrderedStringSet;
-} // namespace Kelvane
-
 namespace Kelvane::Basemap {
 struct GeoToCanvas;
 class RegionPickerLayer;
@@ -128,26 +123,10 @@ private:
     Platform::FireAndForget MainPage_Loaded(Platform::Page& sender, Platform::RoutedEventArgs& e);
     Platform::Task<void> InitializeAsync();
 
-    // Settings and installed-map records (MainPageSettings.cpp).
+    // The saved view (MainPageSettings.cpp).
     void SaveViewport();
     bool HasSavedViewport();
     void LoadViewport();
-    const Rendering::MapTheme& LoadTheme();
-    bool LoadKeepDisplayOn();
-    bool LoadDeletePbfAfterImport();
-    void SaveKeepDisplayOn(bool value);
-    void SaveDeletePbfAfterImport(bool value);
-    OrderedStringSet LoadInstalledRegions();
-    OrderedStringMap LoadMapNames();
-    OrderedStringMap LoadRegionCountryMap();
-    void SaveInstalledRegions(const OrderedStringSet& regions);
-    void SaveMapNames(const OrderedStringMap& names);
-    void SaveRegionCountryMap(const OrderedStringMap& regionMap);
-    void SetActiveMapId(const std::string& mapId);
-    void SetMapName(const std::string& mapId, const std::string& name);
-    void RemoveMapName(const std::string& mapId);
-    void RegisterInstalledRegion(const std::string& regionId, const std::string& mapId);
-    void UnregisterMapRegions(const std::string& mapId);
 
     // Map input and redraw (MainPageInput.cpp).
     Platform::FireAndForget RedrawMap();

@@ -1,4 +1,5 @@
 // The offer to download the catalogue region under the centre of the view.
+#include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
 
 #include "app/OrderedStringSet.h"
@@ -100,7 +101,7 @@ void MainPage::HideDownloadHere()
 
 bool MainPage::IsPositionInInstalledRegion(double lat, double lon)
 {
-    for (const std::string& id : LoadInstalledRegions()) {
+    for (const std::string& id : InstalledMapRecords::LoadInstalledRegions()) {
         const auto region = _catalog->GetRegion(id);
         if (!region || !region->HasBbox) continue;
         if (region->MinLat <= lat && lat <= region->MaxLat && region->MinLon <= lon && lon <= region->MaxLon) {

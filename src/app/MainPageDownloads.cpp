@@ -1,5 +1,6 @@
 // Downloading a region and importing it: the questions before a job, and the
 // job runner's overlay and views applied to the page.
+#include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
 
 #include "app/OrderedStringSet.h"
@@ -49,7 +50,7 @@ Platform::FireAndForget MainPage::DownloadRegion(std::string regionId)
     job.Group = _catalog->GetCountryId(regionId);
     _jobs.SetCurrentJob(job);
 
-    if (LoadInstalledRegions().Contains(regionId)) {
+    if (InstalledMapRecords::LoadInstalledRegions().Contains(regionId)) {
         Platform::MessageDialog dialog("\"" + region->Name + "\" is already installed. Download and re-import it?",
                                        "Already Downloaded");
         dialog.Commands().push_back({std::string(RedownloadCommand)});

@@ -1,5 +1,6 @@
 // The page's outside events: the window hidden and shown, the application
 // suspended and resumed, the page unloaded, the back request.
+#include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
 
 #include "app/OrderedStringMap.h"
@@ -86,7 +87,7 @@ void MainPage::OnBackRequested(Platform::SystemNavigationManager&, Platform::Bac
         Platform::RoutedEventArgs args;
         BtnBrowseBack_Click(*BtnBrowseBack, args);
     } else if (IsVisible(BrowsePanel) && !IsVisible(MyMapsPanel)) {
-        if (!LoadMapNames().Empty()) {
+        if (!InstalledMapRecords::LoadMapNames().Empty()) {
             BrowsePanel->SetVisibility(Visibility::Collapsed);
             MyMapsPanel->SetVisibility(Visibility::Visible);
             RefreshMyMapsList();

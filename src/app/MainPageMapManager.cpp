@@ -57,8 +57,8 @@ Platform::FireAndForget MainPage::RefreshMyMapsList()
 void MainPage::FillMyMapsList()
 {
     // Without the catalogue the records and the ids' segments tell the regions' maps.
-    const OrderedStringMap names = LoadMapNames();
-    const OrderedStringSet installed = LoadInstalledRegions();
+    const OrderedStringMap names = InstalledMapRecords::LoadMapNames();
+    const OrderedStringSet installed = InstalledMapRecords::LoadInstalledRegions();
     std::vector<DownloadedMapItem> items;
     std::int64_t total = 0;
     for (const auto& [mapId, name] : names) {
@@ -205,7 +205,7 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     const std::string mapId = *tag;
     const Platform::LifetimeWatch alive = _lifetime.Watch();
 
-    const OrderedStringMap names = LoadMapNames();
+    const OrderedStringMap names = InstalledMapRecords::LoadMapNames();
     const std::string* recorded = names.Find(mapId);
     const std::string name = recorded ? *recorded : mapId;
     Platform::MessageDialog dialog("Delete \"" + name + "\"? This will remove all map data.", "Delete Map");
@@ -225,11 +225,11 @@ Platform::FireAndForget MainPage::BtnDeleteMap_Click(Platform::Button& sender, P
     }
     co_await DeleteMapFiles(mapId);
     if (alive.Expired()) co_return;
-    RemoveMapName(mapId);
-    UnregisterMapRegions(mapId);
+    InstalledMapRecords::RemoveMapName(mapId);
+    InstalledMapRecords::UnregisterMapRegions(mapId, _catalog.get());
     RefreshMyMapsList();
 
-    const OrderedStringMap remaining = LoadMapNames();
+    const OrderedStringMap remaining = InstalledMapRecords::LoadMapNames();
     if (remaining.Empty()) {
         MyMapsPanel->SetVisibility(Visibility::Collapsed);
         BrowsePanel->SetVisibility(Visibility::Visible);

@@ -2,6 +2,7 @@
 #include "app/MainPage.h"
 
 #include "app/NumberText.h"
+#include "app/PageSettings.h"
 #include "download/GeofabrikGeoIndex.h"
 #include "download/MapDownloadManager.h"
 #include "platform/app/BuildDate.h"
@@ -153,14 +154,14 @@ void MainPage::BtnClosePreferences_Click(Platform::Button&, Platform::RoutedEven
 void MainPage::TglKeepDisplayOn_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
     _gps.SetKeepDisplayOn(sender.IsOn());
-    SaveKeepDisplayOn(sender.IsOn());
+    PageSettings::SaveKeepDisplayOn(sender.IsOn());
     UpdateDisplayRequest();
 }
 
 void MainPage::TglDeletePbfAfterImport_Toggled(Platform::ToggleSwitch& sender, Platform::RoutedEventArgs&)
 {
     _jobs.SetDeletePbfAfterImport(sender.IsOn());
-    SaveDeletePbfAfterImport(sender.IsOn());
+    PageSettings::SaveDeletePbfAfterImport(sender.IsOn());
 }
 
 void MainPage::UpdateCacheSizes()

@@ -1,5 +1,6 @@
 // The region picker of the map manager: the world, a continent and a country
 // on a canvas, each shape coloured by how much of it is installed.
+#include "app/InstalledMapRecords.h"
 #include "app/MainPage.h"
 
 #include "app/OrderedStringSet.h"
@@ -237,7 +238,7 @@ void MainPage::WorldMapCanvas_Draw(Platform::CanvasControl& sender, Platform::Ca
 void MainPage::DrawWorldMapCountries(Platform::CanvasDrawingSession& drawingSession,
                                      Platform::ICanvasResourceCreator& resourceCreator, const GeoToCanvas& transform)
 {
-    const OrderedStringSet installedIds = LoadInstalledRegions();
+    const OrderedStringSet installedIds = InstalledMapRecords::LoadInstalledRegions();
     const auto isInstalled = [&](std::string_view id) { return installedIds.Contains(id); };
     const Basemap::NaturalEarthIndex::CountryList& countries = *_worldShapes;
     if (!_worldMapLayer->IsBuiltFor(_worldLevelGeneration, transform)) {
@@ -270,7 +271,7 @@ void MainPage::DrawWorldMapCountries(Platform::CanvasDrawingSession& drawingSess
 void MainPage::DrawWorldMapRegions(Platform::CanvasDrawingSession& drawingSession,
                                    Platform::ICanvasResourceCreator& resourceCreator, const GeoToCanvas& transform)
 {
-    const OrderedStringSet installedIds = LoadInstalledRegions();
+    const OrderedStringSet installedIds = InstalledMapRecords::LoadInstalledRegions();
     const auto isInstalled = [&](std::string_view id) { return installedIds.Contains(id); };
     const Download::GeofabrikIndex::RegionList& regions = *_worldSubRegions;
     if (!_worldMapLayer->IsBuiltFor(_worldLevelGeneration, transform)) {
