@@ -42,7 +42,6 @@
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -215,7 +214,7 @@ void MainPage::UnhookLifecycleEvents() noexcept
 
 void MainPage::Log(std::string_view message)
 {
-    StartupLog::Append(StartupLog::FormatPageLine(std::chrono::system_clock::now(), message));
+    StartupLog::AppendPageLine(message);
 }
 
 void MainPage::InitializeComponent()

@@ -56,6 +56,15 @@ std::string StartupLog::FormatPageLine(std::chrono::system_clock::time_point tim
     return WithMessage(prefix, message);
 }
 
+void StartupLog::AppendPageLine(std::string_view message) noexcept
+{
+    try {
+        Append(FormatPageLine(std::chrono::system_clock::now(), message));
+    } catch (...) {
+        // The log never fails its writer.
+    }
+}
+
 std::filesystem::path StartupLog::Path()
 {
     return Platform::LocalFolder::Path() / FileName;

@@ -25,6 +25,8 @@ public:
     // Appends a whole line to the log of the local folder (created with the
     // folder when missing). Never throws; any thread.
     static void Append(std::string_view line) noexcept;
+    // The message as a page line of now ("HH:mm:ss.fff <message>"), appended.
+    static void AppendPageLine(std::string_view message) noexcept;
 
     // The log's path; throws when there is no local folder.
     static std::filesystem::path Path();

@@ -22,6 +22,7 @@
 #include "rendering/MapRenderer.h"
 
 #include "CatalogueServer.h"
+#include "HeldOpening.h"
 #include "PageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,19 @@ protected:
 
     bool WaitForJobEnd() { return IterateUntil([&] { return !Downloads().JobRunning(); }, Bound); }
     bool WaitForJobStart() { return IterateUntil([&] { return Downloads().JobRunning(); }, Bound); }
+
+    // "Use" of the map while the job's opening of its own map is held, then
+    // that opening let go: returns once the job and the switch are over.
+    void SwitchWhileTheJobsMapOpens(HeldOpening& held, const std::string& mapId)
+    {
+        ASSERT_TRUE(IterateUntil([&] { return held.Arrived(); }, Bound));
+        Platform::Task<void> switching = Probe().SwitchToMap(mapId);
+        Drain();
+        held.Release();
+        ASSERT_TRUE(WaitForJobEnd());
+        ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted() && Probe().IsIdle(); }));
+        switching.GetResult();
+    }
 
     std::filesystem::path Maps() const { return _home.Maps(); }
     std::filesystem::path Extract(const std::string& id) const { return Maps() / (id + ".osm.pbf"); }

@@ -1,5 +1,4 @@
 #include "DownloadPageTest.h"
-#include "HeldOpening.h"
 
 #include <gtest/gtest.h>
 
@@ -145,13 +144,8 @@ TEST_F(MainPageBatchTest, ASwitchWhileACancelledBatchReopensItsMapLeavesTheMapSw
     // The clean-up closes the batch's map; the batch then opens it again.
     HeldOpening held(MapFile("great-britain"));
     Click(Downloads().Cancel());
-    ASSERT_TRUE(IterateUntil([&] { return held.Arrived(); }, Bound));
-    Platform::Task<void> switching = Probe().SwitchToMap("monaco");
-    Drain();
-    held.Release();
-    ASSERT_TRUE(WaitForJobEnd());
-    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted() && Probe().IsIdle(); }));
-    switching.GetResult();
+    SwitchWhileTheJobsMapOpens(held, "monaco");
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(Downloads().ProgressStatus().Text(), "Cancelled after 2 of 3 regions.");
     EXPECT_EQ(Downloads().ActiveMapId(), "monaco");

@@ -1,5 +1,4 @@
 #include "DownloadPageTest.h"
-#include "HeldOpening.h"
 
 #include "app/PageSettings.h"
 #include "data/MapQuality.h"
@@ -321,13 +320,8 @@ TEST_F(MainPageDownloadsTest, ASwitchWhileTheImportedMapOpensLeavesTheMapSwitche
     ChooseQuality("Original");
     Downloads().DownloadRegion("liechtenstein");
     // The import is over and recorded; the page is opening its map.
-    ASSERT_TRUE(IterateUntil([&] { return held.Arrived(); }, Bound));
-    Platform::Task<void> switching = Probe().SwitchToMap("monaco");
-    Drain();
-    held.Release();
-    ASSERT_TRUE(WaitForJobEnd());
-    ASSERT_TRUE(IterateUntil([&] { return switching.IsCompleted() && Probe().IsIdle(); }));
-    switching.GetResult();
+    SwitchWhileTheJobsMapOpens(held, "monaco");
+    if (HasFatalFailure()) return;
 
     ExpectMonacoShown();
     ASSERT_NE(Probe().Renderer(), nullptr);

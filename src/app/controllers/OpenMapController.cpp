@@ -11,7 +11,6 @@
 #include "platform/async/ThreadPool.h"
 #include "platform/storage/MapsFolder.h"
 
-#include <chrono>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -20,10 +19,7 @@ namespace Kelvane {
 
 namespace {
 
-void Log(std::string_view message)
-{
-    StartupLog::Append(StartupLog::FormatPageLine(std::chrono::system_clock::now(), message));
-}
+void Log(std::string_view message) { StartupLog::AppendPageLine(message); }
 
 // The error's message alone.
 std::string MessageOf(std::exception_ptr error)
