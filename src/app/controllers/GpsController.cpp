@@ -2,7 +2,10 @@
 
 #include "platform/async/DispatcherTimer.h"
 #include "platform/sensors/Compass.h"
+#include "platform/sensors/CompassReadingChangedEventArgs.h"
+#include "platform/sensors/Geocoordinate.h"
 #include "platform/sensors/Geolocator.h"
+#include "platform/sensors/PositionChangedEventArgs.h"
 #include "platform/time/UtcClock.h"
 
 #include <algorithm>

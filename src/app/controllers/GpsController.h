@@ -4,9 +4,6 @@
 #include "platform/async/FireAndForget.h"
 #include "platform/async/LifetimeGuard.h"
 #include "platform/events/Event.h"
-#include "platform/sensors/CompassReadingChangedEventArgs.h"
-#include "platform/sensors/Geocoordinate.h"
-#include "platform/sensors/PositionChangedEventArgs.h"
 #include "rendering/MapViewport.h"
 
 #include <cstdint>
@@ -17,8 +14,11 @@
 
 namespace Kelvane::Platform {
 class Compass;
+struct CompassReadingChangedEventArgs;
 class DispatcherTimer;
+struct Geocoordinate;
 class Geolocator;
+struct PositionChangedEventArgs;
 } // namespace Kelvane::Platform
 
 namespace Kelvane {
